@@ -1,0 +1,50 @@
+#include "output/result_writer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+ResultWriter resultFile;
+
+namespace {
+// MFILE's own printf formats through a fixed-size scratch buffer and would
+// cut long records (the series of a long task); format here and hand MFILE
+// the finished bytes.
+void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length <= 0) return;
+  std::string record(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(&record[0], record.size(), format, args);
+  writer.file.write(record.data(), 1, static_cast<size_t>(length));
+}
+}  // namespace
+
+int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
+  int code = writer.file.open(path, mode);
+  writer.isOpen = code == 0;
+  return code;
+}
+
+void resultWriterAppend(ResultWriter& writer, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  appendFormatted(writer, format, args);
+  va_end(args);
+}
+
+int resultWriterFlush(ResultWriter& writer) {
+  if (!writer.isOpen) return 0;
+  return writer.file.flush();
+}
+
+void resultAppend(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  appendFormatted(resultFile, format, args);
+  va_end(args);
+}
+
+int resultFlush() { return resultWriterFlush(resultFile); }

@@ -1,0 +1,35 @@
+// The result file: records are formatted into a memory buffer (BOINC's MFILE)
+// and reach the disk only when flushed, so a crash loses exactly the records
+// formatted since the last flush.
+#ifndef VANTREL_OUTPUT_RESULT_WRITER_H
+#define VANTREL_OUTPUT_RESULT_WRITER_H
+
+#include <mfile.h>
+
+struct ResultWriter {
+  MFILE file;
+  bool isOpen = false;
+};
+
+// The process-wide result file.
+extern ResultWriter resultFile;
+
+// Opens the file with mode "wb" (fresh task: emptied) or "ab" (resumed task:
+// records appended after the earlier ones). Returns 0, or the BOINC code -108
+// when the file cannot be opened (errno then tells why).
+int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
+
+// Formats one record into the buffer. Records of any length are kept whole.
+void resultWriterAppend(ResultWriter& writer, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Writes the whole buffer with one write, empties the buffer whatever the
+// outcome, and forces the file to disk only when the write was complete.
+// Returns 0, or the BOINC error code of the step that failed.
+int resultWriterFlush(ResultWriter& writer);
+
+// Shorthands on the process-wide result file.
+void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int resultFlush();
+
+#endif

@@ -1,0 +1,3 @@
+#include "run/cycle_loop.h"
+
+void runCycleLoop() {}

@@ -1,0 +1,7 @@
+#include "run/resumption.h"
+
+void restoreCheckpoint(FILE*) {}
+
+void restoreCache() {}
+
+bool settle() { return false; }

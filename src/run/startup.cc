@@ -1,0 +1,85 @@
+#include "run/startup.h"
+
+#include <boinc_api.h>
+#include <filesys.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/processor_clock.h"
+#include "output/log.h"
+#include "output/result_writer.h"
+#include "platform/platform.h"
+#include "run/cycle_loop.h"
+#include "run/final_phase.h"
+#include "run/parameters.h"
+#include "run/resumption.h"
+
+namespace {
+
+[[noreturn]] void failResultOpen(int code, int openErrno) {
+  logLine("%s output open failed:\n", logPrefix());
+  logLine("%s resolved name %s, retval %s\n", logPrefix(), runParams.resultPath, std::strerror(code));
+  logLine("open: %s\n", std::strerror(openErrno));
+  std::exit(1);
+}
+
+}  // namespace
+
+void writeHeaderRecords() {
+  // The prefix is taken just before the measurement, as the line stamps it.
+  const char* prefix = logPrefix();
+  int mhz = measureProcessorClock();
+  resultAppend("%s method 3;%d\n", prefix, mhz);
+  resultAppend("Longueur_wu;%d\n", runParams.cycleCount * runParams.cycleLength);
+  resultAppend("Credit_cycle;%f;%d\n", runParams.creditPerCycle, runParams.cycleCount);
+}
+
+void runTask(int argc, char** argv) {
+  platform::socketStartup();
+  runParams = RunParameters();
+  parseOptions(argc, argv, runParams);
+  logLine("%s initialisation\n", logPrefix());
+
+  int code = boinc_init();
+  if (code != 0) {
+    logLine("%s boinc_init returned %d\n", logPrefix(), code);
+    std::exit(code);
+  }
+
+  if (!runParams.testMode) {
+    boinc_get_init_data(runParams.initData);
+    std::string workingDirectory;
+    platform::currentDirectory(&workingDirectory);
+    runParams.clientDataDir = findDataDirectory(workingDirectory);
+  }
+
+  boinc_resolve_filename("out", runParams.resultPath, sizeof runParams.resultPath);
+  boinc_resolve_filename("checkpoint", runParams.checkpointPath, sizeof runParams.checkpointPath);
+
+  runParams.cacheFilePath =
+      runParams.testMode ? std::string("cache") : std::string(runParams.initData.project_dir) + "/cache";
+
+  FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "r");
+  if (checkpoint != nullptr) {
+    code = resultWriterOpen(resultFile, runParams.resultPath, "ab");
+    int openErrno = errno;
+    // The checkpoint is read even when the result file failed, as the resumed
+    // task's members must be restored before anything else looks at them.
+    restoreCheckpoint(checkpoint);
+    std::fclose(checkpoint);
+    if (code != 0) failResultOpen(code, openErrno);
+  } else {
+    code = resultWriterOpen(resultFile, runParams.resultPath, "wb");
+    if (code != 0) failResultOpen(code, errno);
+  }
+
+  restoreCache();
+  writeHeaderRecords();
+  resultFlush();
+
+  if (!settle()) runCycleLoop();
+  runFinalPhase();
+}

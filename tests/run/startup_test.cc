@@ -1,0 +1,108 @@
+// Start-up as real processes of the built program, in scratch directories.
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+const std::regex kClockHeader(R"(\d\d:\d\d:\d\d \(\d+\): method 3;-?\d+)");
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    std::string::size_type end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* lengthLine;
+  const char* creditLine;
+};
+
+class HeaderRecords : public ::testing::TestWithParam<HeaderCase> {};
+
+// -n 0 keeps the run to its headers: the status check finds no client and the
+// task ends without cycles.
+TEST_P(HeaderRecords, FreshTaskBeginsWithTheThreeHeaders) {
+  ScratchDir dir;
+  std::vector<std::string> arguments = {"-t", dir.path(), "-p", "1"};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  ChildResult run = runChild(VANTREL_EXE, arguments, dir.path());
+  ASSERT_EQ(run.exitStatus, 0) << readFile(dir.file("stderr.txt"));
+
+  std::vector<std::string> out = lines(readFile(dir.file("out")));
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_TRUE(std::regex_match(out[0], kClockHeader)) << out[0];
+  EXPECT_EQ(out[1], GetParam().lengthLine);
+  EXPECT_EQ(out[2], GetParam().creditLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderRecords,
+    ::testing::Values(HeaderCase{"defaults", {}, "Longueur_wu;10800", "Credit_cycle;7.000000;180"},
+                      HeaderCase{"lengthAndCount", {"-c", "30", "-n", "4"}, "Longueur_wu;120", "Credit_cycle;7.000000;4"},
+                      HeaderCase{"credit", {"-g", "2.5"}, "Longueur_wu;10800", "Credit_cycle;2.500000;180"}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+TEST(StartUp, ProcessorClockHeaderIsMeasured) {
+  ScratchDir dir;
+  ChildResult run = runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-p", "1"}, dir.path());
+  ASSERT_EQ(run.exitStatus, 0);
+  std::string first = lines(readFile(dir.file("out"))).at(0);
+#if defined(__x86_64__)
+  EXPECT_EQ(first.find(";0"), std::string::npos) << "x86-64 has a time-stamp counter: " << first;
+#endif
+}
+
+TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
+  ScratchDir dir;
+  writeFile(dir.file("out"), "earlier;record\n");
+  // Without a checkpoint the task is fresh: the file left there is emptied.
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "2", "-c", "5", "-p", "1"}, dir.path()).exitStatus, 0);
+  std::vector<std::string> fresh = lines(readFile(dir.file("out")));
+  ASSERT_GE(fresh.size(), 3u);
+  EXPECT_TRUE(std::regex_match(fresh[0], kClockHeader));
+
+  // With a checkpoint the task is resumed: earlier records stay in front.
+  writeFile(dir.file("out"), "earlier;record\n");
+  writeFile(dir.file("checkpoint"), "2 1700000000 1700000000\n");
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "2", "-c", "5", "-p", "1"}, dir.path()).exitStatus, 0);
+  std::vector<std::string> resumed = lines(readFile(dir.file("out")));
+  ASSERT_GE(resumed.size(), 4u);
+  EXPECT_EQ(resumed[0], "earlier;record");
+  EXPECT_TRUE(std::regex_match(resumed[1], kClockHeader));
+  EXPECT_EQ(resumed[2], "Longueur_wu;10");
+  EXPECT_EQ(resumed[3], "Credit_cycle;7.000000;2");
+}
+
+TEST(StartUp, UnopenableResultFileEndsWithStatusOne) {
+  ScratchDir dir;
+  ::mkdir(dir.file("out").c_str(), 0755);  // a directory cannot be opened as the result file
+  ChildResult run = runChild(VANTREL_EXE, {"-t", dir.path()}, dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  // After the runtime's initialisation, standard error goes to stderr.txt.
+  std::vector<std::string> log = lines(readFile(dir.file("stderr.txt")));
+  std::vector<std::string> failure;
+  for (const std::string& line : log)
+    if (line.find("output open failed") != std::string::npos || !failure.empty()) failure.push_back(line);
+  ASSERT_EQ(failure.size(), 3u) << readFile(dir.file("stderr.txt"));
+  EXPECT_TRUE(std::regex_match(failure[0], std::regex(R"(\d\d:\d\d:\d\d \(\d+\): output open failed:)")));
+  EXPECT_TRUE(std::regex_match(failure[1], std::regex(R"(\d\d:\d\d:\d\d \(\d+\): resolved name out, retval Unknown error -108)")))
+      << failure[1];
+  EXPECT_EQ(failure[2], "open: Is a directory");
+}
+
+}  // namespace

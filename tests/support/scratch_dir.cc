@@ -1,0 +1,41 @@
+#include "support/scratch_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string base = std::string(VANTREL_TEST_BINARY_DIR) + "/scratch";
+  fs::create_directories(base);
+  std::string pattern = base + "/XXXXXX";
+  char* made = ::mkdtemp(&pattern[0]);
+  if (made == nullptr) ADD_FAILURE() << "mkdtemp failed under " << base;
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  if (std::getenv("VANTREL_KEEP_SCRATCH") != nullptr) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+bool fileExists(const std::string& path) { return fs::exists(path); }
+
+void makeDirectories(const std::string& path) { fs::create_directories(path); }
