@@ -1,0 +1,16 @@
+#include "client/client_state.h"
+
+bool stateLoaded = false;
+std::string ClientStateSource;
+bool nonCpuIntensive = false;
+
+void discardClientState() {}
+bool loadClientState() { return false; }
+void lookupProjectName(const std::string&, std::string& projectName) { projectName.clear(); }
+void lookupNonCpuIntensive(const std::string&) { nonCpuIntensive = false; }
+void lookupHostId(const std::string&, std::string& hostId) { hostId.clear(); }
+void lookupAppName(const std::string&, std::string& appName) { appName.clear(); }
+void lookupUserFriendlyName(const std::string&, std::string& name) { name.clear(); }
+void lookupAppVersion(const std::string&, int, const std::string&, const std::string&, std::string& platform) {
+  platform.clear();
+}

@@ -1,0 +1,5 @@
+#include "host/host_records.h"
+
+bool runHostStage() { return false; }
+
+void computeCorrectionFactor() {}

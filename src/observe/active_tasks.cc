@@ -1,0 +1,4 @@
+#include "observe/active_tasks.h"
+
+
+bool sampleActiveTasks() { return false; }

@@ -1,0 +1,3 @@
+#include "observe/new_work.h"
+
+int detectNewWork() { return 0; }

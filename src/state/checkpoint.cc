@@ -1,0 +1,7 @@
+#include "state/checkpoint.h"
+
+int saveCheckpoint() { return 0; }
+
+void loadCheckpoint(FILE*) {}
+
+void loadCache(FILE*) {}

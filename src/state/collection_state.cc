@@ -1,0 +1,5 @@
+#include "state/collection_state.h"
+
+CollectionState collectionState;
+
+void pruneFileMap() {}
