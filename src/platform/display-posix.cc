@@ -33,9 +33,14 @@ unsigned long hexAttributeOrZero(const std::string& path) {
   return readHexAttribute(path, &value) ? value : 0;
 }
 
-// A missing or unreadable pci.ids must not print anything: the device name is
-// then simply unknown.
-void quietWarning(char*, ...) {}
+// The access is used for name lookups only, so pci_init (which probes the
+// hardware access methods and quits the process when none works) is never
+// called, and the handlers it would install are set here. A missing or
+// unreadable pci.ids must not print anything: the device name is then simply
+// unknown. libpci raises errors only when it runs out of memory and expects the
+// handler not to return.
+void quietMessage(char*, ...) {}
+[[noreturn]] void outOfMemory(char*, ...) { std::abort(); }
 
 }  // namespace
 
@@ -73,7 +78,11 @@ int listDisplayAdapters(std::vector<DisplayAdapter>* adapters, const char* sysfs
 
     if (access == nullptr) {
       access = pci_alloc();
-      if (access != nullptr) access->warning = quietWarning;
+      if (access != nullptr) {
+        access->error = outOfMemory;
+        access->warning = quietMessage;
+        access->debug = quietMessage;
+      }
     }
     if (access != nullptr) {
       char buffer[256];
