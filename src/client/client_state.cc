@@ -4,10 +4,6 @@ bool stateLoaded = false;
 std::string ClientStateSource;
 bool nonCpuIntensive = false;
 
-const pugi::xml_document& clientStateDocument() {
-  static pugi::xml_document document;
-  return document;
-}
 void discardClientState() {}
 bool loadClientState() { return false; }
 void lookupProjectName(const std::string&, std::string& projectName) { projectName.clear(); }
@@ -15,7 +11,6 @@ void lookupNonCpuIntensive(const std::string&) { nonCpuIntensive = false; }
 void lookupHostId(const std::string&, std::string& hostId) { hostId.clear(); }
 void lookupAppName(const std::string&, std::string& appName) { appName.clear(); }
 void lookupUserFriendlyName(const std::string&, std::string& name) { name.clear(); }
-void lookupAppVersion(const std::string&, int, const std::string&, const std::string&,
-                      std::string& platform) {
+void lookupAppVersion(const std::string&, int, const std::string&, const std::string&, std::string& platform) {
   platform.clear();
 }

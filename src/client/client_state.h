@@ -3,16 +3,11 @@
 #ifndef VANTREL_CLIENT_CLIENT_STATE_H
 #define VANTREL_CLIENT_CLIENT_STATE_H
 
-#include <pugixml.hpp>
 #include <string>
 
-extern bool stateLoaded;               // loaded for the current pass
-extern std::string ClientStateSource;  // "file", "rpc", or empty before the first load
-extern bool nonCpuIntensive;           // answer of the last lookupNonCpuIntensive
-
-// The document parsed from client_state.xml by the last load with the "file"
-// source; empty before that and after discardClientState().
-const pugi::xml_document& clientStateDocument();
+extern bool stateLoaded;                // loaded for the current pass
+extern std::string ClientStateSource;   // "file", "rpc", or empty before the first load
+extern bool nonCpuIntensive;            // answer of the last lookupNonCpuIntensive
 
 // Discards the parsed document (start of every cycle).
 void discardClientState();
