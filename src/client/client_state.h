@@ -5,9 +5,17 @@
 
 #include <string>
 
-extern bool stateLoaded;                // loaded for the current pass
-extern std::string ClientStateSource;   // "file", "rpc", or empty before the first load
-extern bool nonCpuIntensive;            // answer of the last lookupNonCpuIntensive
+namespace pugi {
+class xml_document;
+}
+
+extern bool stateLoaded;               // loaded for the current pass
+extern std::string ClientStateSource;  // "file", "rpc", or empty before the first load
+extern bool nonCpuIntensive;           // answer of the last lookupNonCpuIntensive
+
+// The parsed client_state.xml of the last file load. The finished-work
+// accounting loads into it with its own fallback and queries it directly.
+pugi::xml_document& clientStateDocument();
 
 // Discards the parsed document (start of every cycle).
 void discardClientState();
