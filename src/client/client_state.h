@@ -5,19 +5,11 @@
 
 #include <string>
 
-namespace pugi {
-class xml_document;
-}
+extern bool stateLoaded;                // loaded for the current pass
+extern std::string ClientStateSource;   // "file", "rpc", or empty before the first load
+extern bool nonCpuIntensive;            // answer of the last lookupNonCpuIntensive
 
-extern bool stateLoaded;               // loaded for the current pass
-extern std::string ClientStateSource;  // "file", "rpc", or empty before the first load
-extern bool nonCpuIntensive;           // answer of the last lookupNonCpuIntensive
-
-// The parsed client_state.xml of the last file load. The finished-work
-// accounting loads into it with its own fallback and queries it directly.
-pugi::xml_document& clientStateDocument();
-
-// Discards the parsed document (start of every cycle).
+// Discards the parsed document and clears stateLoaded (start of every cycle).
 void discardClientState();
 
 // True when a source is available for this pass; loads unless stateLoaded.

@@ -7,6 +7,7 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
+#include "client/state_document.h"
 #include "output/log.h"
 #include "output/result_writer.h"
 #include "platform/platform.h"
@@ -61,7 +62,7 @@ const pugi::xpath_query& resultQuery() {
 bool loadFinalState() {
   if (stateLoaded) return true;
   std::string path = runParams.clientDataDir + "/client_state.xml";
-  if (clientStateDocument().load_file(path.c_str())) {
+  if (stateDocument().load_file(path.c_str())) {
     ClientStateSource = "file";
     stateLoaded = true;
     return true;
@@ -87,7 +88,7 @@ struct FinalFigures {
 // the file writes them. False when the result is absent or not uploaded.
 bool finalFiguresFromFile(const std::string& name, FinalFigures& figures) {
   queryVariables().set("name", name.c_str());
-  pugi::xml_node result = clientStateDocument().select_node(resultQuery()).node();
+  pugi::xml_node result = stateDocument().select_node(resultQuery()).node();
   if (!result || std::strcmp(result.child_value("state"), "5") != 0) return false;
   figures.cpuTime = result.child_value("final_cpu_time");
   figures.elapsedTime = result.child_value("final_elapsed_time");
