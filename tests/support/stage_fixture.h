@@ -1,0 +1,57 @@
+// A clean process for tests of the task stages: empty collection and process
+// state, empty client answers, a scratch client data directory and a fresh
+// result file in it.
+#ifndef VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
+#define VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+struct RESULT;
+
+// One <result> of a crafted client_state.xml; an empty text leaves the
+// element out, as the client does for an empty plan class.
+struct StateFileResult {
+  std::string name;
+  std::string state;
+  std::string finalCpuTime;
+  std::string finalElapsedTime;
+  std::string planClass;
+};
+
+class StageFixture : public ::testing::Test {
+ protected:
+  static constexpr long long kCycleStart = 1797380300;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Empties every state the stages touch and starts a new result file;
+  // called by SetUp, and again by table-driven tests between cases.
+  void resetAll();
+
+  // The records written since the last resetAll (flushes the result file).
+  std::string records();
+
+  // Writes <data dir>/client_state.xml with these results.
+  void writeClientState(const std::vector<StateFileResult>& results);
+
+  // Adds a result with this name to the client's active list.
+  RESULT& addActive(const std::string& name);
+
+  static void beginCaptureStderr();
+  static std::string endCaptureStderr();
+  static int countOf(const std::string& text, const std::string& piece);
+
+  // A TCP port of 127.0.0.1 on which nothing listens.
+  static int unusedPort();
+
+  ScratchDir dir;
+  int resultFileNumber = 0;
+};
+
+#endif
