@@ -126,6 +126,36 @@ struct DisplayAdapter {
 int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
                         const char* sysfsRoot = "/sys/bus/pci/devices");
 
+// ---- GPU vendor libraries -----------------------------------------------------
+
+// File names under which the GPU probes load the vendor libraries of this
+// system: the CUDA driver, AMD's CAL runtime and the OpenCL ICD loader.
+extern const char* const cudaDriverLibraryName;
+extern const char* const calRuntimeLibraryName;
+extern const char* const openClLoaderLibraryName;
+
+// ---- fault guard --------------------------------------------------------------
+
+// How a guarded call ended.
+constexpr int guardCompleted = 0;           // fn returned
+constexpr int guardException = 1;           // fn let a C++ exception out
+constexpr int guardAccessViolation = 2;     // invalid memory access (SIGSEGV)
+constexpr int guardBusError = 3;            // misaligned or unmapped access (SIGBUS)
+constexpr int guardIllegalInstruction = 4;  // SIGILL
+constexpr int guardArithmeticFault = 5;     // SIGFPE
+
+// Runs fn(context) so that a C++ exception or a processor fault raised inside
+// it (foreign code such as a GPU driver) ends only fn, and returns how it
+// ended. Fault handlers are in place for the duration of the call only; the
+// handlers that were installed before (the BOINC runtime's) are back when
+// this returns, whatever happened.
+//
+// After a fault, fn's frames are abandoned without unwinding: while fn calls
+// code that may fault it must hold no object that needs destruction. A fault
+// on another thread during the call goes to the handler installed before. A
+// stack overflow is not caught. Main thread only; not reentrant.
+int runGuarded(void (*fn)(void* context), void* context);
+
 }  // namespace platform
 
 #endif
