@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "client/client_state.h"
+#include "client/state_document.h"
 #include "output/log.h"
 #include "state/collection_state.h"
 
@@ -31,7 +32,7 @@ bool measureInputSize(const std::string& workUnitName, const std::string& projec
   total = 0;
   const pugi::xpath_query& query = workUnitQuery();
   queryVariables().set("name", workUnitName.c_str());
-  pugi::xml_node workUnit = clientStateDocument().select_node(query).node();
+  pugi::xml_node workUnit = stateDocument().select_node(query).node();
 
   for (pugi::xml_node file = workUnit.child("file_ref"); file;
        file = file.next_sibling("file_ref")) {
