@@ -55,6 +55,11 @@ const SandboxApp* appOf(const SandboxProject& project, const std::string& name) 
   return nullptr;
 }
 
+std::vector<std::string> slotFilesOf(const SandboxProject& project, const SandboxApp& app) {
+  auto found = project.slotFiles.find(app.name);
+  return found == project.slotFiles.end() ? std::vector<std::string>() : found->second;
+}
+
 std::string executableSource(const SandboxApp& app) {
   return app.executable.empty() ? std::string(SANDBOX_WORKER_EXE) : app.executable;
 }
@@ -211,6 +216,18 @@ std::string sandboxClientState(const SandboxProject& project,
       << "    <executable/>\n"
       << "</file>\n";
   }
+  for (const SandboxApp& app : project.apps) {
+    for (const std::string& file : slotFilesOf(project, app)) {
+      std::error_code error;
+      auto size = fs::file_size(file, error);
+      x << "<file>\n"
+        << "    <name>" << xmlEscape(fs::path(file).filename().string()) << "</name>\n"
+        << "    <nbytes>" << (error ? 0 : static_cast<long long>(size)) << ".000000</nbytes>\n"
+        << "    <max_nbytes>0.000000</max_nbytes>\n"
+        << "    <status>1</status>\n"
+        << "</file>\n";
+    }
+  }
   for (const SandboxJob& job : project.jobs) {
     std::string result = resultNameOf(job);
     x << "<file>\n"
@@ -237,8 +254,16 @@ std::string sandboxClientState(const SandboxProject& project,
       << "    <file_ref>\n"
       << "        <file_name>" << xmlEscape(executableFileName(app)) << "</file_name>\n"
       << "        <main_program/>\n"
-      << "    </file_ref>\n"
-      << "</app_version>\n";
+      << "    </file_ref>\n";
+    for (const std::string& file : slotFilesOf(project, app)) {
+      std::string name = fs::path(file).filename().string();
+      x << "    <file_ref>\n"
+        << "        <file_name>" << xmlEscape(name) << "</file_name>\n"
+        << "        <open_name>" << xmlEscape(name) << "</open_name>\n"
+        << "        <copy_file/>\n"
+        << "    </file_ref>\n";
+    }
+    x << "</app_version>\n";
   }
   // The client's flops stay at 1e9 without benchmarks: the estimate is
   // seconds x 1e9 operations.
@@ -332,6 +357,13 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
                     error);
     sizes.push_back(error ? 0 : static_cast<long long>(fs::file_size(target, error)));
   }
+  for (const SandboxApp& app : project.apps) {
+    for (const std::string& file : slotFilesOf(project, app)) {
+      std::error_code error;
+      fs::copy_file(file, projectDir + "/" + fs::path(file).filename().string(),
+                    fs::copy_options::overwrite_existing, error);
+    }
+  }
   for (const SandboxJob& job : project.jobs) {
     writeBytes(projectDir + "/" + job.name + "_in", job.inputBytes);
   }
@@ -368,7 +400,17 @@ std::string RealClient::eventLog() const { return readFile(dir_.file("stdoutdae.
 bool RealClient::start(double timeoutSeconds) {
   if (pid_ > 0) return true;
   writeSandbox(dir_.path(), project_);
-  port_ = freeLoopbackPort();
+  port_ = project_.guiRpcPort != 0 ? project_.guiRpcPort : freeLoopbackPort();
+  return launch(timeoutSeconds);
+}
+
+bool RealClient::resume(double timeoutSeconds) {
+  if (pid_ > 0) return true;
+  if (port_ == 0) port_ = project_.guiRpcPort != 0 ? project_.guiRpcPort : freeLoopbackPort();
+  return launch(timeoutSeconds);
+}
+
+bool RealClient::launch(double timeoutSeconds) {
   pid_ = startChild(
       clientBinary(),
       {"--dir", dir_.path(), "--gui_rpc_port", std::to_string(port_), "--allow_multiple_clients",

@@ -18,6 +18,7 @@
 #ifndef VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
 #define VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ struct SandboxProject {
   std::string uploadUrl = "http://127.0.0.1:9/sandbox_cgi/file_upload_handler";
   std::vector<SandboxApp> apps{SandboxApp()};
   std::vector<SandboxJob> jobs;
+  // More files of an app's version, by app name (shared libraries beside the
+  // executable): each is copied into the project directory under its own
+  // file name and declared with that name as open name and copy_file, so the
+  // client copies it into the slot.
+  std::map<std::string, std::vector<std::string>> slotFiles;
+  // GUI RPC port of the client; 0: a free port is chosen at start. Known in
+  // advance when a work unit's command line must carry it.
+  int guiRpcPort = 0;
 };
 
 // The version of the installed client, from `boinc --version`.
@@ -96,6 +105,9 @@ class RealClient {
   // Writes the sandbox, starts the client and waits until it answers GUI RPC
   // on its port. False when it exits or stays silent for timeoutSeconds.
   bool start(double timeoutSeconds = 30);
+  // Starts the client again on its data directory as the last run left it
+  // (nothing is rewritten), on the same port; waits as start() does.
+  bool resume(double timeoutSeconds = 30);
   // Ends the client and its tasks; safe to call twice.
   void stop(double graceSeconds = 10);
 
@@ -111,6 +123,8 @@ class RealClient {
   ScratchDir dir_;
   int port_ = 0;
   int pid_ = -1;
+
+  bool launch(double timeoutSeconds);
 };
 
 #endif

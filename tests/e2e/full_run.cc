@@ -1,0 +1,81 @@
+#include "full_run.h"
+
+#include <signal.h>
+
+#include "support/child_process.h"
+
+namespace {
+
+std::string cycleMark(int cycle) { return " cycle" + std::to_string(cycle) + "\n"; }
+
+// Ends a gated worker while Vantrel is held still. Between the moment a task
+// leaves the client's active list and the moment its upload is done (several
+// seconds) Vantrel would account it as finished without its output; holding
+// Vantrel (SIGSTOP) from the end of a cycle until the client shows the result
+// uploaded makes the run see the ending at a cycle boundary, whatever the
+// cycle length.
+bool endWorker(Sandbox& sandbox, const std::string& vantrel, int cycle, const WorkerSpec& worker,
+               std::string& failure) {
+  if (!waitFor([&] { return sandbox.checkpointedCycles(vantrel) >= cycle; }, 30)) {
+    failure = "Vantrel did not checkpoint cycle " + std::to_string(cycle);
+    return false;
+  }
+  int pid = sandbox.taskPid(vantrel);
+  if (pid > 0) ::kill(pid, SIGSTOP);
+  sandbox.openGate(worker.gate);
+  bool uploaded = waitFor([&] { return sandbox.resultState(resultOf(worker.name)) == 5; }, 60);
+  if (pid > 0) ::kill(pid, SIGCONT);
+  if (!uploaded) failure = "worker " + worker.name + " was not uploaded";
+  return uploaded;
+}
+
+}  // namespace
+
+void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& outcome) {
+  std::string vantrel = resultOf(plan.vantrel);
+  sandbox.addVantrel(plan.vantrel, plan.cycleLength, plan.cycleCount);
+  sandbox.addWorker(plan.first);
+  sandbox.addWorker(plan.second);
+  // Finished workers stay ready to report while Vantrel runs, so a cycle that
+  // finds them gone from the active tasks still reads their final state.
+  sandbox.server().holdAck(resultOf(plan.first.name));
+  sandbox.server().holdAck(resultOf(plan.second.name));
+  if (!sandbox.start()) {
+    outcome.failure = "the client did not start";
+    return;
+  }
+  sandbox.hostFacts(outcome.processorModel, outcome.processorCount);
+  for (const std::string& name :
+       {vantrel, resultOf(plan.first.name), resultOf(plan.second.name)}) {
+    sandbox.resultFacts(name, outcome.results[name]);
+  }
+  double cycleTimeout = plan.cycleLength + 30.0;
+  for (int cycle = 1; cycle <= plan.cycleCount; ++cycle) {
+    if (!sandbox.waitForOutputText(vantrel, cycleMark(cycle), cycleTimeout)) {
+      outcome.failure = "Vantrel did not reach cycle " + std::to_string(cycle);
+      return;
+    }
+    if (cycle == 1) {
+      outcome.vantrelLibraries = mappedLibraries(sandbox.taskPid(vantrel), "libboinc");
+    }
+    if (cycle == plan.newJobAtCycle) {
+      sandbox.server().offerJob(plan.newJob);
+      sandbox.updateProject();
+    }
+    if (cycle == plan.firstEndsAtCycle &&
+        !endWorker(sandbox, vantrel, cycle, plan.first, outcome.failure)) {
+      return;
+    }
+    if (cycle == plan.secondEndsAtCycle &&
+        !endWorker(sandbox, vantrel, cycle, plan.second, outcome.failure)) {
+      return;
+    }
+  }
+  std::string newResult = resultOf(plan.newJob.workUnitName);
+  waitFor([&] { return sandbox.resultFacts(newResult, outcome.results[newResult]); }, 30);
+  if (!sandbox.waitForReport(vantrel, plan.cycleLength * 2 + 60.0)) {
+    outcome.failure = "Vantrel's result was not uploaded and reported";
+    return;
+  }
+  outcome.resultText = sandbox.uploadedOutput(vantrel);
+}

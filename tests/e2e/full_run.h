@@ -1,0 +1,43 @@
+// The sandbox's main scenario, shared by the end-to-end test and the demo: a
+// short real run of Vantrel beside two workers that finish during the run
+// (each right after a cycle has started, so that its output leaves during the
+// poll of that cycle) and one new task that arrives through the scheduler
+// after a project update and is still running at the end.
+#ifndef VANTREL_TESTS_E2E_FULL_RUN_H
+#define VANTREL_TESTS_E2E_FULL_RUN_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+struct FullRunPlan {
+  int cycleLength = 5;
+  int cycleCount = 8;
+  std::string vantrel = "vantrel_wu";  // work unit; result "vantrel_wu_0"
+  WorkerSpec first{"half_wu", halfWorkerAppName, 1, 12000, 3000, 24, "release_half"};
+  int firstEndsAtCycle = 3;
+  WorkerSpec second{"full_wu", workerAppName, 1, 50000, 5000, 40, "release_full"};
+  int secondEndsAtCycle = 5;
+  OfferedJob newJob{"new_wu", "", workerAppName, 100, "1 1000 8 never_released", 60, 2000, 1000000};
+  int newJobAtCycle = 2;
+};
+
+struct FullRunOutcome {
+  std::string failure;     // empty when every step was reached
+  std::string resultText;  // Vantrel's uploaded result file
+  std::string processorModel;
+  int processorCount = 0;
+  std::map<std::string, ResultFacts> results;  // by result name
+  std::vector<std::string> vantrelLibraries;   // BOINC libraries mapped by the task
+};
+
+// Runs the scenario on a fresh sandbox; outcome.failure tells the step that
+// timed out (the client's event log has the details).
+void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& outcome);
+
+// The result name of a work unit of the sandbox.
+inline std::string resultOf(const std::string& workUnit) { return workUnit + "_0"; }
+
+#endif
