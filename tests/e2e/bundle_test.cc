@@ -28,7 +28,8 @@ std::string commandOutput(const std::string& command) {
 TEST(ReleaseBundle, ExecutableFindsItsLibrariesBesideItself) {
   std::string exe = bundleDir() + "/vantrel";
   ASSERT_TRUE(fileExists(exe));
-  EXPECT_NE(commandOutput("readelf -d '" + exe + "'").find("(RUNPATH)            Library runpath: [$ORIGIN]"),
+  EXPECT_NE(commandOutput("readelf -d '" + exe + "'")
+                .find("(RUNPATH)            Library runpath: [$ORIGIN]"),
             std::string::npos);
 
   std::string ldd = commandOutput("ldd '" + exe + "'");

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 #include "support/child_process.h"
 
 namespace {
@@ -14,10 +16,12 @@ std::string cycleMark(int cycle) { return " cycle" + std::to_string(cycle) + "\n
 // Vantrel (SIGSTOP) from the end of a cycle until the client shows the result
 // uploaded makes the run see the ending at a cycle boundary, whatever the
 // cycle length.
-bool endWorker(Sandbox& sandbox, const std::string& vantrel, int cycle, const WorkerSpec& worker,
-               std::string& failure) {
-  if (!waitFor([&] { return sandbox.checkpointedCycles(vantrel) >= cycle; }, 30)) {
-    failure = "Vantrel did not checkpoint cycle " + std::to_string(cycle);
+bool endWorker(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
+               const WorkerSpec& worker, std::string& failure) {
+  // The fraction done is set at the end of each cycle: cycle / (count + 1).
+  double ended = (cycle - 0.5) / (cycleCount + 1);
+  if (!waitFor([&] { return sandbox.fractionDone(vantrel) >= ended; }, 30)) {
+    failure = "Vantrel did not end cycle " + std::to_string(cycle);
     return false;
   }
   int pid = sandbox.taskPid(vantrel);
@@ -45,8 +49,7 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
     return;
   }
   sandbox.hostFacts(outcome.processorModel, outcome.processorCount);
-  for (const std::string& name :
-       {vantrel, resultOf(plan.first.name), resultOf(plan.second.name)}) {
+  for (const std::string& name : {vantrel, resultOf(plan.first.name), resultOf(plan.second.name)}) {
     sandbox.resultFacts(name, outcome.results[name]);
   }
   double cycleTimeout = plan.cycleLength + 30.0;
@@ -57,17 +60,22 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
     }
     if (cycle == 1) {
       outcome.vantrelLibraries = mappedLibraries(sandbox.taskPid(vantrel), "libboinc");
+      std::error_code error;
+      std::string slot = sandbox.dataDir() + "/slots/" + std::to_string(sandbox.taskSlot(vantrel));
+      for (const auto& entry : std::filesystem::directory_iterator(slot, error)) {
+        outcome.vantrelSlotFiles.push_back(entry.path().filename().string());
+      }
     }
     if (cycle == plan.newJobAtCycle) {
       sandbox.server().offerJob(plan.newJob);
       sandbox.updateProject();
     }
     if (cycle == plan.firstEndsAtCycle &&
-        !endWorker(sandbox, vantrel, cycle, plan.first, outcome.failure)) {
+        !endWorker(sandbox, vantrel, cycle, plan.cycleCount, plan.first, outcome.failure)) {
       return;
     }
     if (cycle == plan.secondEndsAtCycle &&
-        !endWorker(sandbox, vantrel, cycle, plan.second, outcome.failure)) {
+        !endWorker(sandbox, vantrel, cycle, plan.cycleCount, plan.second, outcome.failure)) {
       return;
     }
   }

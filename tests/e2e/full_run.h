@@ -31,6 +31,7 @@ struct FullRunOutcome {
   int processorCount = 0;
   std::map<std::string, ResultFacts> results;  // by result name
   std::vector<std::string> vantrelLibraries;   // BOINC libraries mapped by the task
+  std::vector<std::string> vantrelSlotFiles;   // names of the files in its slot
 };
 
 // Runs the scenario on a fresh sandbox; outcome.failure tells the step that

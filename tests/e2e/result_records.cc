@@ -19,7 +19,8 @@ std::vector<std::string> splitFields(const std::string& line) {
   size_t start = 0;
   while (true) {
     size_t end = line.find(';', start);
-    fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    fields.push_back(
+        line.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) return fields;
     start = end + 1;
   }

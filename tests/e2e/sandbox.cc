@@ -86,8 +86,7 @@ Sandbox::~Sandbox() {
   server_.stop();
 }
 
-void Sandbox::addVantrel(const std::string& name, int cycleLength, int cycleCount,
-                         bool suspended) {
+void Sandbox::addVantrel(const std::string& name, int cycleLength, int cycleCount, bool suspended) {
   SandboxJob job = sandboxJob(name, vantrelAppName);
   job.seconds = static_cast<double>(cycleLength) * cycleCount;
   job.commandLine = "-p " + std::to_string(project_.guiRpcPort) + " -c " +
@@ -144,9 +143,7 @@ bool Sandbox::waitForOutputText(const std::string& resultName, const std::string
 
 bool Sandbox::waitForReport(const std::string& resultName, double timeoutSeconds) {
   return waitFor(
-      [&] {
-        return server_.hasUpload(resultName + "_0") && server_.hasReport(resultName);
-      },
+      [&] { return server_.hasUpload(resultName + "_0") && server_.hasReport(resultName); },
       timeoutSeconds);
 }
 
@@ -224,9 +221,7 @@ int Sandbox::resultState(const std::string& resultName) {
                           [](const RESULT& result) { return result.state; });
 }
 
-int Sandbox::checkpointedCycles(const std::string& resultName) {
-  int slot = taskSlot(resultName);
-  if (slot < 0) return -1;
-  std::string text = readFile(dataDir() + "/slots/" + std::to_string(slot) + "/checkpoint");
-  return text.empty() ? -1 : std::atoi(text.c_str());
+double Sandbox::fractionDone(const std::string& resultName) {
+  return resultField<double>(port(), resultName, true, -1.0,
+                             [](const RESULT& result) { return result.fraction_done; });
 }

@@ -49,8 +49,7 @@ class Sandbox {
 
   // Jobs, added before start(). A suspended Vantrel task waits until
   // resumeResult() lets the client start it.
-  void addVantrel(const std::string& name, int cycleLength, int cycleCount,
-                  bool suspended = false);
+  void addVantrel(const std::string& name, int cycleLength, int cycleCount, bool suspended = false);
   void addWorker(const WorkerSpec& worker);
 
   bool start();
@@ -90,8 +89,8 @@ class Sandbox {
   int taskSlot(const std::string& resultName);
   // The client's state of a result (5: uploaded), or -1 when it has none.
   int resultState(const std::string& resultName);
-  // The cycle count in the checkpoint of a running Vantrel task, or -1.
-  int checkpointedCycles(const std::string& resultName);
+  // The fraction done that a running task last reported, or -1.
+  double fractionDone(const std::string& resultName);
 
  private:
   ProjectServer server_;

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   if (argc > 1) plan.cycleLength = std::atoi(argv[1]);
   if (argc > 2) plan.cycleCount = std::atoi(argv[2]);
   Sandbox sandbox;
-  std::printf("== sandbox: BOINC client on 127.0.0.1:%d, project stub on port %d\n",
-              sandbox.port(), sandbox.server().port());
+  std::printf("== sandbox: BOINC client on 127.0.0.1:%d, project stub on port %d\n", sandbox.port(),
+              sandbox.server().port());
   std::printf("== Vantrel runs %d cycles of %d s beside two workers; one new task arrives\n",
               plan.cycleCount, plan.cycleLength);
   std::fflush(stdout);
