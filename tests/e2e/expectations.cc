@@ -1,0 +1,38 @@
+#include "expectations.h"
+
+#include "result_records.h"
+
+const char* const sandboxProjectName = "Sandbox Project";
+const char* const sandboxMasterUrl = "http://127.0.0.1/sandbox/";
+
+std::string appLabel(const std::string& app) {
+  if (app == vantrelAppName) return app + "|Vantrel";
+  if (app == halfWorkerAppName) return app + "|Worker (half a CPU)";
+  return app + "|Worker";
+}
+
+std::string resourcesOf(const std::string& app) {
+  if (app == vantrelAppName) return "0.01 CPUs";
+  if (app == halfWorkerAppName) return "0.5 CPUs";
+  return "1 CPUs";
+}
+
+std::string descriptorOf(const std::string& processorModel, const std::string& app) {
+  return processorModel + ";" + sandboxProjectName + ";" + appLabel(app) + ";x86_64-pc-linux-gnu;";
+}
+
+std::vector<std::string> linesEndingWith(const std::string& text, const std::string& suffix) {
+  std::vector<std::string> found;
+  for (const std::string& line : resultLines(text)) {
+    size_t first = line.find(';');
+    if (first != std::string::npos && line.compare(first, std::string::npos, suffix) == 0) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+size_t sampleCount(const std::string& line) {
+  std::vector<std::string> fields = splitFields(line);
+  return fields.size() > 7 ? fields.size() - 7 : 0;
+}
