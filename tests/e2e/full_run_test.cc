@@ -187,9 +187,8 @@ TEST_F(FullRun, ResultFileHoldsTheWholeRunAsTheSandboxKnowsIt) {
     ASSERT_EQ(finalRuns.size(), 2u) << text_;
     std::vector<std::string> run = splitFields(finalRuns[0]);
     ASSERT_EQ(run.size(), 10u) << finalRuns[0];
-    EXPECT_EQ(
-        run[2] + ";" + run[3] + ";" + run[4] + ";" + run[5] + ";" + run[6] + ";" + run[7] + ";",
-        newResult + ";" + descriptor(workerAppName));
+    EXPECT_EQ(run[2] + ";" + run[3] + ";" + run[4] + ";" + run[5] + ";" + run[6] + ";" + run[7],
+              newResult + ";" + descriptor(workerAppName));
     EXPECT_EQ(run[9], "1 CPUs");
     run = splitFields(finalRuns[1]);
     ASSERT_EQ(run.size(), 10u) << finalRuns[1];
