@@ -10,14 +10,10 @@ namespace {
 
 std::string cycleMark(int cycle) { return " cycle" + std::to_string(cycle) + "\n"; }
 
-// Ends a gated worker while Vantrel is held still. Between the moment a task
-// leaves the client's active list and the moment its upload is done (several
-// seconds) Vantrel would account it as finished without its output; holding
-// Vantrel (SIGSTOP) from the end of a cycle until the client shows the result
-// uploaded makes the run see the ending at a cycle boundary, whatever the
-// cycle length.
-bool endWorker(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
-               const WorkerSpec& worker, std::string& failure) {
+}  // namespace
+
+bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
+                         const WorkerSpec& worker, std::string& failure) {
   // The fraction done is set at the end of each cycle: cycle / (count + 1).
   double ended = (cycle - 0.5) / (cycleCount + 1);
   if (!waitFor([&] { return sandbox.fractionDone(vantrel) >= ended; }, 30)) {
@@ -32,8 +28,6 @@ bool endWorker(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycl
   if (!uploaded) failure = "worker " + worker.name + " was not uploaded";
   return uploaded;
 }
-
-}  // namespace
 
 void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& outcome) {
   std::string vantrel = resultOf(plan.vantrel);
@@ -71,11 +65,13 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
       sandbox.updateProject();
     }
     if (cycle == plan.firstEndsAtCycle &&
-        !endWorker(sandbox, vantrel, cycle, plan.cycleCount, plan.first, outcome.failure)) {
+        !endWorkerAtCycleEnd(sandbox, vantrel, cycle, plan.cycleCount, plan.first,
+                             outcome.failure)) {
       return;
     }
     if (cycle == plan.secondEndsAtCycle &&
-        !endWorker(sandbox, vantrel, cycle, plan.cycleCount, plan.second, outcome.failure)) {
+        !endWorkerAtCycleEnd(sandbox, vantrel, cycle, plan.cycleCount, plan.second,
+                             outcome.failure)) {
       return;
     }
   }

@@ -38,6 +38,15 @@ struct FullRunOutcome {
 // timed out (the client's event log has the details).
 void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& outcome);
 
+// Ends a gated worker while Vantrel is held still. Between the moment a task
+// leaves the client's active list and the moment its upload is done (several
+// seconds) a cycle of Vantrel would account it as finished without its
+// output; holding Vantrel (SIGSTOP) from the end of its cycle until the client
+// shows the result uploaded makes the run see the ending between two cycles,
+// whatever the cycle length. False (with failure set) on a timeout.
+bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
+                         const WorkerSpec& worker, std::string& failure);
+
 // The result name of a work unit of the sandbox.
 inline std::string resultOf(const std::string& workUnit) { return workUnit + "_0"; }
 
