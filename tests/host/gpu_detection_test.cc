@@ -191,6 +191,16 @@ TEST_F(GpuDetection, EveryProbeFaultingGivesItsGuardLine) {
              "Caught SIGSEGV in OpenCL detection\n", "NVIDIA library reports 1 GPU\n"}));
 }
 
+// Messages hold names of up to 255 characters each, whole.
+TEST_F(GpuDetection, DuplicateLineHoldsBothLongNamesWhole) {
+  std::string longName(255, 'G');
+  cuda(1, {{longName, 1000000, 2}});
+  openCl({{longName, "NVIDIA Corporation", 2, 1000}});
+  detect();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "Device " + longName + " already detected as NVIDIA " + longName + "\n");
+}
+
 TEST_F(GpuDetection, CudaLibraryWithoutNameEntryPointEndsLikeAFault) {
   FakeCudaSetup setup;
   setup.count = 1;
