@@ -79,6 +79,61 @@ void* loadLibrary(const char* name);
 // Looks up an exported symbol; nullptr when the library does not export it.
 void* librarySymbol(void* library, const char* name);
 
+// ---- GUI RPC connections ------------------------------------------------------
+
+// Opens a TCP connection to a socket address filled by the GUI RPC library
+// (RPC_CLIENT::get_ip_addr: a sockaddr_storage holding an IPv4 or IPv6
+// address). The receive timeout is set before connecting, so that a peer that
+// accepts and never answers blocks a receive for at most that long. Returns 0
+// with *socket set, or a system error number with no socket left open.
+int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMillis, int* socket);
+
+// ---- timer signal -------------------------------------------------------------
+
+// The BOINC runtime sends a 10 Hz timer signal to the main thread; a blocking
+// receive with a receive timeout is never restarted after a signal, so a GUI
+// RPC request would fail after 0.1 s. Requests keep the signal blocked on the
+// calling thread while they run; a signal that arrives meanwhile is delivered
+// when the mask is restored.
+struct SignalMask {
+  alignas(16) unsigned char storage[128];  // the thread's previous mask
+};
+// Blocks the timer signal on the calling thread, saving the previous mask.
+// Returns 0, or a system error number (the mask is then unchanged).
+int blockTimerSignal(SignalMask* saved);
+// Puts back the mask saved by blockTimerSignal.
+void restoreSignalMask(const SignalMask& saved);
+
+// ---- GPU vendor libraries -----------------------------------------------------
+
+// File names under which the GPU probes load the vendor libraries of this
+// system: the CUDA driver, AMD's CAL runtime and the OpenCL ICD loader.
+extern const char* const cudaDriverLibraryName;
+extern const char* const calRuntimeLibraryName;
+extern const char* const openClLoaderLibraryName;
+
+// ---- fault guard --------------------------------------------------------------
+
+// How a guarded call ended.
+constexpr int guardCompleted = 0;           // fn returned
+constexpr int guardException = 1;           // fn let a C++ exception out
+constexpr int guardAccessViolation = 2;     // invalid memory access (SIGSEGV)
+constexpr int guardBusError = 3;            // misaligned or unmapped access (SIGBUS)
+constexpr int guardIllegalInstruction = 4;  // SIGILL
+constexpr int guardArithmeticFault = 5;     // SIGFPE
+
+// Runs fn(context) so that a C++ exception or a processor fault raised inside
+// it (foreign code such as a GPU driver) ends only fn, and returns how it
+// ended. Fault handlers are in place for the duration of the call only; the
+// handlers that were installed before (the BOINC runtime's) are back when
+// this returns, whatever happened.
+//
+// After a fault, fn's frames are abandoned without unwinding: while fn calls
+// code that may fault it must hold no object that needs destruction. A fault
+// on another thread during the call goes to the handler installed before. A
+// stack overflow is not caught. Main thread only; not reentrant.
+int runGuarded(void (*fn)(void* context), void* context);
+
 }  // namespace platform
 
 #endif
