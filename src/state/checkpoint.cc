@@ -2,6 +2,10 @@
 
 #include <boinc_api.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "run/parameters.h"
 #include "state/cache_text.h"
