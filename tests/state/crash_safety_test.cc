@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -100,17 +101,33 @@ bool removeScratchFiles(const std::string& directory) {
 }
 
 // A kill tests the renames, not the flush to the disk, and memory-backed
-// files keep each save short on a busy machine.
-std::string killTestDirectory(std::unique_ptr<ScratchDir>* fallback) {
-  char pattern[] = "/dev/shm/vantrel-state-XXXXXX";
-  if (fs::is_directory("/dev/shm") && ::mkdtemp(pattern) != nullptr) return pattern;
-  *fallback = std::make_unique<ScratchDir>();
-  return (*fallback)->path();
-}
+// files keep each save short on a busy machine. Removed like a ScratchDir.
+class KillTestDirectory {
+ public:
+  KillTestDirectory() {
+    char pattern[] = "/dev/shm/vantrel-state-XXXXXX";
+    if (fs::is_directory("/dev/shm") && ::mkdtemp(pattern) != nullptr) {
+      path_ = pattern;
+    } else {
+      fallback_ = std::make_unique<ScratchDir>();
+      path_ = fallback_->path();
+    }
+  }
+  ~KillTestDirectory() {
+    if (fallback_ || std::getenv("VANTREL_KEEP_SCRATCH") != nullptr) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::unique_ptr<ScratchDir> fallback_;
+  std::string path_;
+};
 
 TEST(StateFilesUnderKill, EveryKillLeavesCompleteVersions) {
-  std::unique_ptr<ScratchDir> scratch;
-  const std::string dir = killTestDirectory(&scratch);
+  KillTestDirectory killTestDirectory;
+  const std::string& dir = killTestDirectory.path();
   fs::create_directories(dir + "/project");
   unsigned seed = std::random_device()();
   std::mt19937 random(seed);
@@ -177,7 +194,6 @@ TEST(StateFilesUnderKill, EveryKillLeavesCompleteVersions) {
   std::cout << kKills << " kills: " << killsInsideASave << " inside a save, "
             << killsBetweenTheFiles << " with the cache behind, " << lastCheckpoint
             << " versions saved\n";
-  if (!scratch) fs::remove_all(dir);
 }
 
 }  // namespace
