@@ -134,6 +134,25 @@ constexpr int guardArithmeticFault = 5;     // SIGFPE
 // stack overflow is not caught. Main thread only; not reentrant.
 int runGuarded(void (*fn)(void* context), void* context);
 
+// ---- files replaced whole ----------------------------------------------------
+// Saved state is written under a scratch name, pushed to the storage device and
+// then moved over the file it replaces, so that whoever reads the file after a
+// kill or a power loss finds the old or the new content, never a cut one.
+
+// Creates (or truncates) path and writes all of content to it, then flushes it
+// to the storage device and closes it. Returns 0, or a system error number; on
+// failure a partly written file may remain (the caller removes it).
+int writeFileSynced(const char* path, const std::string& content);
+
+// Moves from onto to, replacing an existing to in one step. Returns 0, or a
+// system error number; on failure neither file is changed. On systems where
+// another program may hold the target for a moment (virus scanners on
+// Windows), the implementation retries for a few seconds before failing.
+int renameFile(const char* from, const char* to);
+
+// Removes a file. Returns 0, or a system error number.
+int removeFile(const char* path);
+
 }  // namespace platform
 
 #endif
