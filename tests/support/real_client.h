@@ -86,6 +86,16 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project);
 // A free TCP port on 127.0.0.1 (free when asked; nothing holds it after).
 int freeLoopbackPort();
 
+// The steps of RealClient, for a client that outlives the process that
+// started it (scripts/real-client). launchClient starts `boinc` on a written
+// sandbox and returns its PID; waitUntilAnswering is false when the client
+// exits or stays silent for timeoutSeconds; stopClient ends the client
+// (SIGTERM, SIGKILL after graceSeconds), then the same way every process
+// whose working directory lies under dataDir/slots.
+int launchClient(const std::string& dataDir, int port);
+bool waitUntilAnswering(int pid, int port, double timeoutSeconds);
+void stopClient(int pid, const std::string& dataDir, double graceSeconds);
+
 class RealClient {
  public:
   explicit RealClient(const SandboxProject& project);
