@@ -59,9 +59,9 @@ std::string executableSource(const SandboxApp& app) {
   return app.executable.empty() ? std::string(SANDBOX_WORKER_EXE) : app.executable;
 }
 
-// The client asks a task's processes to quit and waits for them; these are
-// the processes still around after it is gone.
-std::vector<int> processesInside(const std::string& directory) {
+}  // namespace
+
+std::vector<int> processesUnder(const std::string& directory) {
   std::vector<int> found;
   std::error_code error;
   fs::path root = fs::weakly_canonical(directory, error);
@@ -77,6 +77,8 @@ std::vector<int> processesInside(const std::string& directory) {
   }
   return found;
 }
+
+namespace {
 
 // Reaps pid when it is a child of this process.
 bool processEnded(int pid) {
@@ -410,5 +412,5 @@ bool waitUntilAnswering(int pid, int port, double timeoutSeconds) {
 
 void stopClient(int pid, const std::string& dataDir, double graceSeconds) {
   if (pid > 0) endProcesses({pid}, graceSeconds);
-  endProcesses(processesInside(dataDir + "/slots"), graceSeconds);
+  endProcesses(processesUnder(dataDir + "/slots"), graceSeconds);
 }

@@ -96,6 +96,10 @@ int launchClient(const std::string& dataDir, int port);
 bool waitUntilAnswering(int pid, int port, double timeoutSeconds);
 void stopClient(int pid, const std::string& dataDir, double graceSeconds);
 
+// PIDs of the processes whose working directory lies under directory (a
+// client's tasks run in DIR/slots/N).
+std::vector<int> processesUnder(const std::string& directory);
+
 class RealClient {
  public:
   explicit RealClient(const SandboxProject& project);
