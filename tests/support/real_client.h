@@ -11,9 +11,14 @@
 //   runParams.clientDataDir = client.dataDir();
 //   ...                                            // stop() or the destructor ends it all
 //
-// The jobs start at once unless marked suspended. stop() sends SIGTERM to the
-// client, then SIGKILL after the grace period, and ends the same way every
-// process whose working directory lies under the data directory's slots.
+// The jobs start at once unless marked suspended; by default they run the
+// sandbox worker (SANDBOX_WORKER_EXE, command line "SECONDS OUTPUT_BYTES"),
+// and their outputs stay in projectDir() because no upload server answers.
+// stop() sends SIGTERM to the client, then SIGKILL after the grace period,
+// and ends the same way every process whose working directory lies under the
+// data directory's slots. A client with running tasks needs several seconds
+// to end on SIGTERM; with suspended jobs only it ends at once.
+// From the shell: scripts/real-client start|stop DIR.
 // Set VANTREL_KEEP_SCRATCH to keep the data directory for a post-mortem.
 #ifndef VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
 #define VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
