@@ -93,10 +93,15 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   collectionState.dirMap["wu_work_0"] = client.projectDir();
   collectionState.appMap["sbworker"] = "sbworker (sandbox)";
 
+  // A load that meets the client in the middle of replacing its file
+  // answers over RPC instead; only a load from the file is wanted here.
   runParams.clientDataDir = client.dataDir();
-  stateLoaded = false;
-  ASSERT_TRUE(loadClientState());
-  ASSERT_EQ(ClientStateSource, "file");
+  ASSERT_TRUE(waitFor(
+      [] {
+        stateLoaded = false;
+        return loadClientState() && ClientStateSource == "file";
+      },
+      10));
   Answers fromFile;
   {
     StderrCapture quiet;  // the unknown application's size error
