@@ -1,16 +1,111 @@
 #include "client/client_state.h"
 
+#include <string>
+
+#include "client/app_download_size.h"
+#include "client/client_link.h"
+#include "client/rpc_state_lookups.h"
+#include "client/state_document.h"
+#include "output/log.h"
+#include "platform/platform.h"
+#include "run/parameters.h"
+
 bool stateLoaded = false;
 std::string ClientStateSource;
 bool nonCpuIntensive = false;
 
-void discardClientState() {}
-bool loadClientState() { return false; }
-void lookupProjectName(const std::string&, std::string& projectName) { projectName.clear(); }
-void lookupNonCpuIntensive(const std::string&) { nonCpuIntensive = false; }
-void lookupHostId(const std::string&, std::string& hostId) { hostId.clear(); }
-void lookupAppName(const std::string&, std::string& appName) { appName.clear(); }
-void lookupUserFriendlyName(const std::string&, std::string& name) { name.clear(); }
-void lookupAppVersion(const std::string&, int, const std::string&, const std::string&, std::string& platform) {
-  platform.clear();
+namespace {
+
+// The source is chosen once per load, so lookups between two loads never mix
+// the file and the RPC answer.
+bool fromFile() { return ClientStateSource == "file"; }
+
+}  // namespace
+
+// A discarded document cannot serve lookups, so the pass must load again.
+void discardClientState() {
+  stateDocument().reset();
+  stateLoaded = false;
+}
+
+bool loadClientState() {
+  if (stateLoaded) return true;
+
+  // The client replaces the file by renaming, so for a moment it may be
+  // missing, and a copy caught mid-write does not parse: both fall back to
+  // the client's own answer over GUI RPC.
+  std::string path = runParams.clientDataDir + "/client_state.xml";
+  if (stateDocument().load_file(path.c_str())) {
+    stateLoaded = true;
+    ClientStateSource = "file";
+    return true;
+  }
+
+  if (fetchState() == 0) {
+    stateLoaded = true;
+    ClientStateSource = "rpc";
+    lastFailedRequestTime = 0;
+    return true;
+  }
+  logLine("Erreur reception state (%s)\n", logPrefix());
+  lastFailedRequestTime = platform::unixTime();
+  return false;
+}
+
+void lookupProjectName(const std::string& masterUrl, std::string& projectName) {
+  if (fromFile()) {
+    projectName = selectProject(masterUrl).child_value("project_name");
+    return;
+  }
+  PROJECT* project = findRpcProject(masterUrl);
+  projectName = project != nullptr ? project->project_name : std::string();
+}
+
+void lookupNonCpuIntensive(const std::string& masterUrl) {
+  if (fromFile()) {
+    // The client writes the flag as an empty element, present only when set.
+    nonCpuIntensive = static_cast<bool>(selectProject(masterUrl).child("non_cpu_intensive"));
+    return;
+  }
+  PROJECT* project = findRpcProject(masterUrl);
+  nonCpuIntensive = project != nullptr && project->non_cpu_intensive;
+}
+
+void lookupHostId(const std::string& masterUrl, std::string& hostId) {
+  if (fromFile()) {
+    hostId = selectProject(masterUrl).child_value("hostid");
+    return;
+  }
+  PROJECT* project = findRpcProject(masterUrl);
+  hostId = project != nullptr ? std::to_string(project->hostid) : std::string();
+}
+
+void lookupAppName(const std::string& workUnitName, std::string& appName) {
+  if (fromFile()) {
+    appName = selectWorkUnit(workUnitName).child_value("app_name");
+    return;
+  }
+  WORKUNIT* workUnit = findRpcWorkUnit(workUnitName);
+  appName = workUnit != nullptr ? workUnit->app_name : std::string();
+}
+
+void lookupUserFriendlyName(const std::string& appName, std::string& userFriendlyName) {
+  if (fromFile()) {
+    userFriendlyName = selectApp(appName).child_value("user_friendly_name");
+    return;
+  }
+  APP* app = findRpcApp(appName);
+  userFriendlyName = app != nullptr ? app->user_friendly_name : std::string();
+}
+
+void lookupAppVersion(const std::string& appName, int versionNum, const std::string& resultName,
+                      const std::string& projectName, std::string& platform) {
+  if (fromFile()) {
+    pugi::xml_node version = selectAppVersion(appName, std::to_string(versionNum));
+    recordAppDownloadSize(version, appName, resultName, projectName);
+    platform = version.child_value("platform");
+    return;
+  }
+  APP_VERSION* version = findRpcAppVersion(appName, versionNum);
+  platform = version != nullptr ? version->platform : std::string();
 }

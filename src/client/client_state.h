@@ -9,7 +9,7 @@ extern bool stateLoaded;                // loaded for the current pass
 extern std::string ClientStateSource;   // "file", "rpc", or empty before the first load
 extern bool nonCpuIntensive;            // answer of the last lookupNonCpuIntensive
 
-// Discards the parsed document (start of every cycle).
+// Discards the parsed document and clears stateLoaded (start of every cycle).
 void discardClientState();
 
 // True when a source is available for this pass; loads unless stateLoaded.
