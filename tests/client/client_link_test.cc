@@ -93,6 +93,17 @@ TEST_F(ClientLinkTest, EachOperationSendsItsRequestAndFillsItsObject) {
   EXPECT_EQ(6, server.totalRequests());
 }
 
+TEST(ClientLinkPort, ZeroMeansTheStandardPort) {
+  FakeRpcServer standard(31416);
+  if (standard.port() == 0) GTEST_SKIP() << "port 31416 is in use on this host";
+  standard.reply("get_cc_status", readTestData("rpc/get_cc_status.xml"));
+  runParams.guiRpcPort = 0;
+  lastFailedRequestTime = 0;
+  EXPECT_EQ(0, fetchCcStatus());
+  EXPECT_EQ(1, standard.requestCount("get_cc_status"));
+  runParams = RunParameters();
+}
+
 // The spacing rule, on the fake clock: T is the second of the last failure.
 TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
   struct Case {
