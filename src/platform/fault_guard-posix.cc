@@ -64,8 +64,8 @@ void onFault(int signalNumber, siginfo_t* info, void* machineContext) {
   siglongjmp(guardReturn, signalNumber);
 }
 
-// Kept out of line so that the jump back from a fault never crosses a frame
-// with an active handler of runGuarded itself.
+// The try block has a frame of its own, which a jump back from a fault
+// abandons whole; runGuarded, where the jump lands, has no try block to cross.
 __attribute__((noinline)) int callCatchingExceptions(void (*fn)(void*), void* context) {
   try {
     fn(context);

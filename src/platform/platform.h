@@ -105,27 +105,6 @@ int blockTimerSignal(SignalMask* saved);
 // Puts back the mask saved by blockTimerSignal.
 void restoreSignalMask(const SignalMask& saved);
 
-// ---- display adapters ---------------------------------------------------------
-
-// A display adapter as Windows' adapter enumeration describes it, so that the
-// project reads the same fields from every platform.
-struct DisplayAdapter {
-  // "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssSSSS&REV_rr": hexadecimal, upper case;
-  // SUBSYS holds the subsystem device id, then the subsystem vendor id.
-  std::string deviceId;
-  // The device's name in the PCI ID database; empty when it has none.
-  std::string deviceString;
-};
-
-// Lists the PCI display controllers (class 0x03xxxx) found below sysfsRoot,
-// one directory per device holding the files vendor, device, subsystem_vendor,
-// subsystem_device, revision and class, in ascending order of directory name.
-// A device without readable class, vendor and device is left out; a missing
-// subsystem or revision file reads as 0. Returns 0, or a
-// system error number when the root cannot be listed (adapters then empty).
-int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
-                        const char* sysfsRoot = "/sys/bus/pci/devices");
-
 // ---- GPU vendor libraries -----------------------------------------------------
 
 // File names under which the GPU probes load the vendor libraries of this
@@ -155,6 +134,45 @@ constexpr int guardArithmeticFault = 5;     // SIGFPE
 // on another thread during the call goes to the handler installed before. A
 // stack overflow is not caught. Main thread only; not reentrant.
 int runGuarded(void (*fn)(void* context), void* context);
+
+// ---- files replaced whole ----------------------------------------------------
+// Saved state is written under a scratch name, pushed to the storage device and
+// then moved over the file it replaces, so that whoever reads the file after a
+// kill or a power loss finds the old or the new content, never a cut one.
+
+// Creates (or truncates) path and writes all of content to it, then flushes it
+// to the storage device and closes it. Returns 0, or a system error number; on
+// failure a partly written file may remain (the caller removes it).
+int writeFileSynced(const char* path, const std::string& content);
+
+// Moves from onto to, replacing an existing to in one step. Returns 0, or a
+// system error number; on failure neither file is changed. On systems where
+// another program may hold the target for a moment (virus scanners on
+// Windows), the implementation retries for a few seconds before failing.
+int renameFile(const char* from, const char* to);
+
+// Removes a file. Returns 0, or a system error number.
+int removeFile(const char* path);
+// ---- display adapters ---------------------------------------------------------
+
+// A display adapter as Windows' adapter enumeration describes it, so that the
+// project reads the same fields from every platform.
+struct DisplayAdapter {
+  // "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssSSSS&REV_rr": hexadecimal, upper case;
+  // SUBSYS holds the subsystem device id, then the subsystem vendor id.
+  std::string deviceId;
+  // The device's name in the PCI ID database; empty when it has none.
+  std::string deviceString;
+};
+
+// Lists the PCI display controllers (class 0x03xxxx) found below sysfsRoot,
+// one directory per device holding the files vendor, device, subsystem_vendor,
+// subsystem_device, revision and class, in ascending order of directory name.
+// A device without readable class, vendor and device is left out; a missing
+// subsystem or revision file reads as 0. Returns 0, or a
+// system error number when the root cannot be listed (adapters then empty).
+int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
+                        const char* sysfsRoot = "/sys/bus/pci/devices");
 
 }  // namespace platform
 
