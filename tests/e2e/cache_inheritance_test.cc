@@ -18,6 +18,9 @@ TEST(CacheInheritance, SecondTaskAccountsAResultSeenByTheFirst) {
   sandbox.addVantrel("second_vantrel", 3, secondCycles, true);
   WorkerSpec worker{"long_wu", workerAppName, 1, 7000, 900, 16, "release_long"};
   sandbox.addWorker(worker);
+  // Another task executes throughout, so that the second task ends after its
+  // cycles once the worker has gone.
+  sandbox.addWorker(WorkerSpec{"busy_wu", halfWorkerAppName, 1, 10, 10, 1, "never"});
   sandbox.server().holdAck(resultOf(worker.name));
   ASSERT_TRUE(sandbox.start()) << sandbox.eventLog();
   std::string first = resultOf("first_vantrel");
@@ -47,7 +50,7 @@ TEST(CacheInheritance, SecondTaskAccountsAResultSeenByTheFirst) {
         linesEndingWith(firstText, ";resources;" + resultOf(worker.name) + ";" + d + ";1 CPUs")
             .size(),
         1u);
-    EXPECT_EQ(recordsTagged(firstText, "delai").size(), 3u);  // both tasks and the worker
+    EXPECT_EQ(recordsTagged(firstText, "delai").size(), 3u);  // itself and the two workers
     EXPECT_TRUE(recordsTagged(firstText, "upload").empty());
     EXPECT_TRUE(recordsTagged(firstText, "conso|").empty());
   }

@@ -82,8 +82,7 @@ bool readChunked(int connection, std::string& buffer, size_t offset, std::string
   }
 }
 
-std::string httpReply(const std::string& status, const std::string& type,
-                      const std::string& body) {
+std::string httpReply(const std::string& status, const std::string& type, const std::string& body) {
   std::ostringstream reply;
   reply << "HTTP/1.1 " << status << "\r\nContent-Type: " << type
         << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"

@@ -25,7 +25,7 @@
 struct ReportedResult {
   std::string name;
   int exitStatus = 0;
-  std::string finalCpuTime;      // the texts of the request, as the client wrote them
+  std::string finalCpuTime;  // the texts of the request, as the client wrote them
   std::string finalElapsedTime;
 };
 
