@@ -1,15 +1,94 @@
 #include "client/client_link.h"
 
+#include "output/log.h"
+#include "platform/platform.h"
+#include "run/parameters.h"
+
 long long lastFailedRequestTime = 0;
+int clientReceiveTimeoutMillis = 30000;
 CC_STATUS clientStatus;
 HOST_INFO clientHostInfo;
 RESULTS activeResults;
 RESULTS allResults;
 CC_STATE rpcState;
 
-int fetchClientVersion() { return -1; }
-int fetchCcStatus() { return -1; }
-int fetchHostInfo() { return -1; }
-int fetchActiveResults() { return -1; }
-int fetchAllResults() { return -1; }
-int fetchState() { return -1; }
+namespace {
+
+const char kClientAddress[] = "127.0.0.1";
+const int kStandardGuiRpcPort = 31416;
+const long long kSpacingSeconds = 31;
+
+// A client that has just failed is given 31 seconds before it is asked again.
+// Whole seconds on both sides: the wait ends at the first whole second at
+// least 31 s after the second of the failure.
+void spaceAfterFailure() {
+  if (lastFailedRequestTime <= 0) return;
+  long long now = platform::unixTime();
+  if (now >= lastFailedRequestTime + kSpacingSeconds) return;
+  long long now2 = platform::unixTime();
+  platform::sleepMillis(static_cast<long long>(
+      static_cast<double>(lastFailedRequestTime + kSpacingSeconds - now2) * 1000.0));
+  logLine("%s Mise en veille (derniere requete date de moins de 30 secondes\n", logPrefix());
+}
+
+// One connection, one request. The runtime's timer signal is held off for the
+// whole exchange: an interrupted receive would end the request at once
+// instead of after the receive timeout. Returns the request's own status, or
+// -1 (logged, without line feed) when no connection could be opened.
+template <typename Request>
+int requestOnce(Request request) {
+  platform::SignalMask savedMask;
+  platform::blockTimerSignal(&savedMask);
+  RPC_CLIENT rpc;
+  int port = runParams.guiRpcPort == 0 ? kStandardGuiRpcPort : runParams.guiRpcPort;
+  int status;
+  if (rpc.get_ip_addr(kClientAddress, port) != 0 ||
+      platform::connectWithReceiveTimeout(&rpc.addr, clientReceiveTimeoutMillis, &rpc.sock) != 0) {
+    rpc.sock = -1;
+    logLine("%s can't connect to localhost", logPrefix());
+    status = -1;
+  } else {
+    status = request(rpc);
+    rpc.close();
+  }
+  platform::restoreSignalMask(savedMask);
+  return status;
+}
+
+}  // namespace
+
+int fetchClientVersion() {
+  VERSION_INFO server;
+  // Whatever the exchange returns, the major number it parsed (0 if none) is
+  // the answer once connected.
+  int status = requestOnce([&server](RPC_CLIENT& rpc) {
+    rpc.exchange_versions("Vantrel", server);
+    return 0;
+  });
+  return status == -1 ? -1 : server.major;
+}
+
+int fetchCcStatus() {
+  spaceAfterFailure();
+  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_cc_status(clientStatus); });
+}
+
+int fetchHostInfo() {
+  spaceAfterFailure();
+  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_host_info(clientHostInfo); });
+}
+
+int fetchActiveResults() {
+  spaceAfterFailure();
+  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_results(activeResults, true); });
+}
+
+int fetchAllResults() {
+  spaceAfterFailure();
+  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_results(allResults, false); });
+}
+
+int fetchState() {
+  spaceAfterFailure();
+  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_state(rpcState); });
+}

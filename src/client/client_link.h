@@ -10,6 +10,10 @@
 // each spaced request: now on a non-zero result, 0 on success.
 extern long long lastFailedRequestTime;
 
+// Receive timeout of every request's socket: 30,000 ms. Tests shorten it to
+// exercise a client that stops answering; the application never changes it.
+extern int clientReceiveTimeoutMillis;
+
 extern CC_STATUS clientStatus;
 extern HOST_INFO clientHostInfo;
 extern RESULTS activeResults;

@@ -79,6 +79,31 @@ void* loadLibrary(const char* name);
 // Looks up an exported symbol; nullptr when the library does not export it.
 void* librarySymbol(void* library, const char* name);
 
+// ---- GUI RPC connections ------------------------------------------------------
+
+// Opens a TCP connection to a socket address filled by the GUI RPC library
+// (RPC_CLIENT::get_ip_addr: a sockaddr_storage holding an IPv4 or IPv6
+// address). The receive timeout is set before connecting, so that a peer that
+// accepts and never answers blocks a receive for at most that long. Returns 0
+// with *socket set, or a system error number with no socket left open.
+int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMillis, int* socket);
+
+// ---- timer signal -------------------------------------------------------------
+
+// The BOINC runtime sends a 10 Hz timer signal to the main thread; a blocking
+// receive with a receive timeout is never restarted after a signal, so a GUI
+// RPC request would fail after 0.1 s. Requests keep the signal blocked on the
+// calling thread while they run; a signal that arrives meanwhile is delivered
+// when the mask is restored.
+struct SignalMask {
+  alignas(16) unsigned char storage[128];  // the thread's previous mask
+};
+// Blocks the timer signal on the calling thread, saving the previous mask.
+// Returns 0, or a system error number (the mask is then unchanged).
+int blockTimerSignal(SignalMask* saved);
+// Puts back the mask saved by blockTimerSignal.
+void restoreSignalMask(const SignalMask& saved);
+
 }  // namespace platform
 
 #endif

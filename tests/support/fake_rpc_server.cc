@@ -44,7 +44,7 @@ bool sendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-FakeRpcServer::FakeRpcServer() {
+FakeRpcServer::FakeRpcServer(int port) {
   if (::pipe(wakePipe_) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
@@ -53,12 +53,12 @@ FakeRpcServer::FakeRpcServer() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t length = sizeof(address);
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(listener_, 16) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ADD_FAILURE() << "fake GUI RPC server cannot listen: errno " << errno;
+    if (port == 0) ADD_FAILURE() << "fake GUI RPC server cannot listen: errno " << errno;
     return;
   }
   port_ = ntohs(address.sin_port);

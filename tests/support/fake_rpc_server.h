@@ -42,9 +42,10 @@ struct FakeRpcScript {
 
 class FakeRpcServer {
  public:
-  // Binds and starts serving; port() is valid at once. On failure the test
-  // fails and port() is 0.
-  FakeRpcServer();
+  // Binds 127.0.0.1 on the given port (0: an ephemeral one) and starts
+  // serving; port() is valid at once. When the port cannot be bound, port()
+  // is 0 and, for an ephemeral port only, the test fails.
+  explicit FakeRpcServer(int port = 0);
   // Stops the thread and closes every socket.
   ~FakeRpcServer();
   FakeRpcServer(const FakeRpcServer&) = delete;

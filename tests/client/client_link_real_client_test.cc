@@ -1,0 +1,44 @@
+// ClientLink against Debian's real BOINC client, run privately without any
+// project: every request the application makes is accepted without
+// authorisation and parsed into its answer object.
+#include <gtest/gtest.h>
+
+#include "client/client_link.h"
+#include "run/parameters.h"
+#include "support/minimal_client.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+TEST(ClientLinkRealClient, EveryRequestSucceedsAndFillsItsObject) {
+  ScratchDir dir;
+  MinimalClient client(dir.path());
+  ASSERT_TRUE(client.running()) << client.log();
+  runParams.guiRpcPort = client.port();
+  lastFailedRequestTime = 0;
+  // Stale answers from an earlier cycle must not survive a successful request.
+  activeResults.results.push_back(new RESULT);
+  allResults.results.push_back(new RESULT);
+  clientStatus = CC_STATUS();
+  clientHostInfo = HOST_INFO();
+
+  EXPECT_EQ(7, fetchClientVersion());
+  EXPECT_EQ(0, fetchCcStatus());
+  EXPECT_GE(clientStatus.task_mode, 1);  // always, auto or never
+  EXPECT_EQ(0, fetchHostInfo());
+  EXPECT_GT(clientHostInfo.p_ncpus, 0);
+  EXPECT_STRNE("", clientHostInfo.p_model);
+  EXPECT_EQ(0, fetchActiveResults());
+  EXPECT_TRUE(activeResults.results.empty());
+  EXPECT_EQ(0, fetchAllResults());
+  EXPECT_TRUE(allResults.results.empty());
+  EXPECT_EQ(0, fetchState());
+  EXPECT_FALSE(rpcState.platforms.empty());
+  EXPECT_GT(rpcState.host_info.p_ncpus, 0);
+
+  client.stop();
+  runParams = RunParameters();
+  rpcState.clear();
+}
+
+}  // namespace

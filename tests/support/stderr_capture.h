@@ -1,0 +1,24 @@
+// Captures what the process writes to standard error (file descriptor 2)
+// while the object lives, readable at any moment, e.g. from a fake clock's
+// onSleep to see what was logged before a sleep.
+#ifndef VANTREL_TESTS_SUPPORT_STDERR_CAPTURE_H
+#define VANTREL_TESTS_SUPPORT_STDERR_CAPTURE_H
+
+#include <string>
+
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();  // puts the original standard error back
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  // Everything written since the capture began.
+  std::string text() const;
+
+ private:
+  int savedFd_ = -1;
+  std::string path_;
+};
+
+#endif
