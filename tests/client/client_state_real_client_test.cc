@@ -1,0 +1,137 @@
+// The client-state lookups against a real BOINC client: the state file it
+// writes and the state it answers over GUI RPC give the same answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/client_link.h"
+#include "client/client_state.h"
+#include "run/parameters.h"
+#include "state/collection_state.h"
+#include "support/child_process.h"
+#include "support/real_client.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+struct Answers {
+  std::vector<std::string> projectNames;
+  std::vector<bool> nonCpuIntensiveFlags;
+  std::vector<std::string> hostIds;
+  std::vector<std::string> appNames;
+  std::vector<std::string> userFriendlyNames;
+  std::vector<std::string> platforms;
+};
+
+const std::vector<std::string> kUrls = {"http://127.0.0.1/sandbox/", "http://127.0.0.1/sandbox",
+                                        "http://127.0.0.1/other/"};
+const std::vector<std::string> kWorkUnits = {"wu_work", "wu_probe", "wu_absent"};
+const std::vector<std::string> kApps = {"sbworker", "sbprobe", "absent"};
+struct VersionQuery {
+  std::string app;
+  int versionNum;
+};
+const std::vector<VersionQuery> kVersions = {
+    {"sbworker", 100}, {"sbprobe", 207}, {"sbprobe", 100}, {"absent", 100}};
+
+Answers askEverything() {
+  Answers answers;
+  std::string text;
+  for (const std::string& url : kUrls) {
+    lookupProjectName(url, text);
+    answers.projectNames.push_back(text);
+    lookupNonCpuIntensive(url);
+    answers.nonCpuIntensiveFlags.push_back(nonCpuIntensive);
+    lookupHostId(url, text);
+    answers.hostIds.push_back(text);
+  }
+  for (const std::string& workUnit : kWorkUnits) {
+    lookupAppName(workUnit, text);
+    answers.appNames.push_back(text);
+  }
+  for (const std::string& app : kApps) {
+    lookupUserFriendlyName(app, text);
+    answers.userFriendlyNames.push_back(text);
+  }
+  for (const VersionQuery& query : kVersions) {
+    lookupAppVersion(query.app, query.versionNum, "wu_work_0", "Sandbox Project", text);
+    answers.platforms.push_back(text);
+  }
+  return answers;
+}
+
+TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
+  SandboxProject project;
+  project.hostId = 12;
+  project.nonCpuIntensive = true;
+  SandboxApp probe;
+  probe.name = "sbprobe";
+  probe.userFriendlyName = "Sonde \"bac a sable\"";
+  probe.versionNum = 207;
+  probe.platform = "i686-pc-linux-gnu";
+  project.apps.push_back(probe);
+  project.jobs.push_back(sandboxJob("wu_work"));
+  SandboxJob probeJob = sandboxJob("wu_probe", "sbprobe");
+  probeJob.suspended = true;
+  project.jobs.push_back(probeJob);
+
+  RealClient client(project);
+  ASSERT_TRUE(client.start()) << client.eventLog();
+  // The first task start makes the client write its state; from then on the
+  // file is the client's own, not the one written for it.
+  ASSERT_TRUE(waitFor([&] { return fileExists(client.dataDir() + "/client_state_prev.xml"); }, 30))
+      << client.eventLog();
+  ASSERT_TRUE(waitFor([&] { return fileExists(client.dataDir() + "/client_state.xml"); }, 10));
+
+  runParams.guiRpcPort = client.port();
+  lastFailedRequestTime = 0;
+  collectionState = CollectionState();
+  collectionState.dirMap["wu_work_0"] = client.projectDir();
+  collectionState.appMap["sbworker"] = "sbworker (sandbox)";
+
+  runParams.clientDataDir = client.dataDir();
+  stateLoaded = false;
+  ASSERT_TRUE(loadClientState());
+  ASSERT_EQ(ClientStateSource, "file");
+  Answers fromFile = askEverything();
+
+  std::uintmax_t workerSize =
+      std::filesystem::file_size(client.projectDir() + "/sbworker_100_x86_64-pc-linux-gnu");
+  EXPECT_EQ(collectionState.dlAppMap["sbworker"], "Sandbox Project;sbworker|sbworker (sandbox);" +
+                                                      std::to_string(workerSize) + ".000000");
+  collectionState.dlAppMap.clear();
+
+  // Without a readable file the same questions go to the client over GUI RPC.
+  ScratchDir noFile;
+  runParams.clientDataDir = noFile.path();
+  stateLoaded = false;
+  ASSERT_TRUE(loadClientState());
+  ASSERT_EQ(ClientStateSource, "rpc");
+  Answers fromRpc = askEverything();
+  EXPECT_TRUE(collectionState.dlAppMap.empty());
+
+  EXPECT_EQ(fromFile.projectNames, (std::vector<std::string>{"Sandbox Project", "", ""}));
+  EXPECT_EQ(fromFile.nonCpuIntensiveFlags, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(fromFile.hostIds, (std::vector<std::string>{"12", "", ""}));
+  EXPECT_EQ(fromFile.appNames, (std::vector<std::string>{"sbworker", "sbprobe", ""}));
+  EXPECT_EQ(fromFile.userFriendlyNames,
+            (std::vector<std::string>{"sbworker (sandbox)", "Sonde \"bac a sable\"", ""}));
+  EXPECT_EQ(fromFile.platforms,
+            (std::vector<std::string>{"x86_64-pc-linux-gnu", "i686-pc-linux-gnu", "", ""}));
+
+  EXPECT_EQ(fromRpc.projectNames, fromFile.projectNames);
+  EXPECT_EQ(fromRpc.nonCpuIntensiveFlags, fromFile.nonCpuIntensiveFlags);
+  EXPECT_EQ(fromRpc.hostIds, fromFile.hostIds);
+  EXPECT_EQ(fromRpc.appNames, fromFile.appNames);
+  EXPECT_EQ(fromRpc.userFriendlyNames, fromFile.userFriendlyNames);
+  EXPECT_EQ(fromRpc.platforms, fromFile.platforms);
+
+  runParams = RunParameters();
+  collectionState = CollectionState();
+  stateLoaded = false;
+  ClientStateSource.clear();
+}
+
+}  // namespace

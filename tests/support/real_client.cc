@@ -1,0 +1,407 @@
+#include "support/real_client.h"
+
+#include <arpa/inet.h>
+#include <gui_rpc_client.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <url.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string clientBinary() {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path != nullptr ? path : "/usr/bin");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    std::string candidate = directory + "/boinc";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "/usr/bin/boinc";
+}
+
+std::string executableFileName(const SandboxApp& app) {
+  return app.name + "_" + std::to_string(app.versionNum) + "_" + app.platform;
+}
+
+std::string resultNameOf(const SandboxJob& job) {
+  return job.resultName.empty() ? job.name + "_0" : job.resultName;
+}
+
+std::string commandLineOf(const SandboxJob& job) {
+  if (!job.commandLine.empty()) return job.commandLine;
+  std::ostringstream text;
+  text << job.seconds << " " << job.outputBytes;
+  return text.str();
+}
+
+const SandboxApp* appOf(const SandboxProject& project, const std::string& name) {
+  for (const SandboxApp& app : project.apps) {
+    if (app.name == name) return &app;
+  }
+  return nullptr;
+}
+
+std::string executableSource(const SandboxApp& app) {
+  return app.executable.empty() ? std::string(SANDBOX_WORKER_EXE) : app.executable;
+}
+
+// The client asks a task's processes to quit and waits for them; these are
+// the processes still around after it is gone.
+std::vector<int> processesInside(const std::string& directory) {
+  std::vector<int> found;
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(directory, error);
+  std::string prefix = root.string() + "/";
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ignored;
+    fs::path cwd = fs::read_symlink(entry.path() / "cwd", ignored);
+    if (ignored) continue;
+    if ((cwd.string() + "/").compare(0, prefix.size(), prefix) == 0)
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+bool processGone(int pid) {
+  if (::kill(pid, 0) != 0) return true;
+  // A zombie waiting for its new parent counts as gone.
+  std::string stat;
+  FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (file == nullptr) return true;
+  char buffer[512] = "";
+  size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  stat.assign(buffer, length);
+  std::string::size_type close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+void endProcesses(const std::vector<int>& pids, double graceSeconds) {
+  if (pids.empty()) return;
+  for (int pid : pids) ::kill(pid, SIGTERM);
+  auto allGone = [&] {
+    for (int pid : pids) {
+      if (!processGone(pid)) return false;
+    }
+    return true;
+  };
+  if (waitFor(allGone, graceSeconds)) return;
+  for (int pid : pids) ::kill(pid, SIGKILL);
+  waitFor(allGone, 5);
+}
+
+bool answersRpc(int port) {
+  RPC_CLIENT rpc;
+  if (rpc.init("127.0.0.1", port) != 0) {
+    rpc.close();
+    return false;
+  }
+  VERSION_INFO version;
+  int status = rpc.exchange_versions("vantrel-tests", version);
+  rpc.close();
+  return status == 0 && version.major > 0;
+}
+
+void writeText(const std::string& path, const std::string& text) { writeFile(path, text); }
+
+void writeBytes(const std::string& path, long count) { writeFile(path, std::string(count, 'i')); }
+
+}  // namespace
+
+SandboxJob sandboxJob(const std::string& name, const std::string& appName) {
+  SandboxJob job;
+  job.name = name;
+  job.appName = appName;
+  return job;
+}
+
+ClientVersion installedClientVersion() {
+  static ClientVersion cached;
+  if (cached.major != 0) return cached;
+  std::string command = clientBinary() + " --version 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return cached;
+  if (std::fscanf(pipe, "%d.%d.%d", &cached.major, &cached.minor, &cached.release) != 3) {
+    cached = ClientVersion();
+  }
+  ::pclose(pipe);
+  return cached;
+}
+
+std::string projectDirName(const std::string& masterUrl) {
+  std::vector<char> in(masterUrl.begin(), masterUrl.end());
+  in.push_back('\0');
+  std::vector<char> out(masterUrl.size() + 256, '\0');
+  escape_project_url(in.data(), out.data());
+  return out.data();
+}
+
+std::string xmlEscape(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string sandboxClientState(const SandboxProject& project,
+                               const std::vector<long long>& executableSizes) {
+  ClientVersion version = installedClientVersion();
+  std::ostringstream x;
+  x << "<client_state>\n"
+    << "<project>\n"
+    << "    <master_url>" << xmlEscape(project.masterUrl) << "</master_url>\n"
+    << "    <project_name>" << xmlEscape(project.name) << "</project_name>\n"
+    << "    <user_name>sandbox</user_name>\n"
+    << "    <userid>7</userid>\n"
+    << "    <hostid>" << project.hostId << "</hostid>\n"
+    << "    <master_url_fetch_pending>0</master_url_fetch_pending>\n"
+    << "    <sched_rpc_pending>0</sched_rpc_pending>\n"
+    << "    <dont_request_more_work/>\n"
+    << (project.nonCpuIntensive ? "    <non_cpu_intensive/>\n" : "") << "    <scheduler_url>"
+    << xmlEscape(project.schedulerUrl) << "</scheduler_url>\n"
+    << "</project>\n";
+  for (const SandboxApp& app : project.apps) {
+    x << "<app>\n"
+      << "    <name>" << xmlEscape(app.name) << "</name>\n"
+      << "    <user_friendly_name>" << xmlEscape(app.userFriendlyName) << "</user_friendly_name>\n"
+      << "</app>\n";
+  }
+  for (size_t i = 0; i < project.apps.size(); ++i) {
+    long long size = i < executableSizes.size() ? executableSizes[i] : 0;
+    x << "<file>\n"
+      << "    <name>" << xmlEscape(executableFileName(project.apps[i])) << "</name>\n"
+      << "    <nbytes>" << size << ".000000</nbytes>\n"
+      << "    <max_nbytes>0.000000</max_nbytes>\n"
+      << "    <status>1</status>\n"
+      << "    <executable/>\n"
+      << "</file>\n";
+  }
+  for (const SandboxJob& job : project.jobs) {
+    std::string result = resultNameOf(job);
+    x << "<file>\n"
+      << "    <name>" << xmlEscape(job.name) << "_in</name>\n"
+      << "    <nbytes>" << job.inputBytes << ".000000</nbytes>\n"
+      << "    <max_nbytes>0.000000</max_nbytes>\n"
+      << "    <status>1</status>\n"
+      << "</file>\n"
+      << "<file>\n"
+      << "    <name>" << xmlEscape(result) << "_0</name>\n"
+      << "    <nbytes>0.000000</nbytes>\n"
+      << "    <max_nbytes>" << (job.outputBytes + 1000000) << ".000000</max_nbytes>\n"
+      << "    <status>0</status>\n"
+      << "    <upload_url>" << xmlEscape(project.uploadUrl) << "</upload_url>\n"
+      << "</file>\n";
+  }
+  for (const SandboxApp& app : project.apps) {
+    x << "<app_version>\n"
+      << "    <app_name>" << xmlEscape(app.name) << "</app_name>\n"
+      << "    <version_num>" << app.versionNum << "</version_num>\n"
+      << "    <platform>" << xmlEscape(app.platform) << "</platform>\n"
+      << "    <avg_ncpus>" << app.avgNcpus << "</avg_ncpus>\n"
+      << "    <flops>1000000000.000000</flops>\n"
+      << "    <file_ref>\n"
+      << "        <file_name>" << xmlEscape(executableFileName(app)) << "</file_name>\n"
+      << "        <main_program/>\n"
+      << "    </file_ref>\n"
+      << "</app_version>\n";
+  }
+  // The client's flops stay at 1e9 without benchmarks: the estimate is
+  // seconds x 1e9 operations.
+  long long now = static_cast<long long>(::time(nullptr));
+  for (const SandboxJob& job : project.jobs) {
+    const SandboxApp* app = appOf(project, job.appName);
+    int versionNum = app != nullptr ? app->versionNum : 100;
+    std::string platform = app != nullptr ? app->platform : "x86_64-pc-linux-gnu";
+    x << "<workunit>\n"
+      << "    <name>" << xmlEscape(job.name) << "</name>\n"
+      << "    <app_name>" << xmlEscape(job.appName) << "</app_name>\n"
+      << "    <version_num>" << versionNum << "</version_num>\n"
+      << "    <rsc_fpops_est>" << static_cast<long long>(job.seconds * 1e9)
+      << ".000000</rsc_fpops_est>\n"
+      << "    <rsc_fpops_bound>1000000000000000.000000</rsc_fpops_bound>\n"
+      << "    <rsc_memory_bound>100000000.000000</rsc_memory_bound>\n"
+      << "    <rsc_disk_bound>1000000000.000000</rsc_disk_bound>\n"
+      << "    <command_line>" << xmlEscape(commandLineOf(job)) << "</command_line>\n"
+      << "    <file_ref>\n"
+      << "        <file_name>" << xmlEscape(job.name) << "_in</file_name>\n"
+      << "        <open_name>in</open_name>\n"
+      << "    </file_ref>\n"
+      << "</workunit>\n";
+    x << "<result>\n"
+      << "    <name>" << xmlEscape(resultNameOf(job)) << "</name>\n"
+      << "    <final_cpu_time>0.000000</final_cpu_time>\n"
+      << "    <final_elapsed_time>0.000000</final_elapsed_time>\n"
+      << "    <exit_status>0</exit_status>\n"
+      << "    <state>2</state>\n"
+      << "    <platform>" << xmlEscape(platform) << "</platform>\n"
+      << "    <version_num>" << versionNum << "</version_num>\n"
+      << "    <wu_name>" << xmlEscape(job.name) << "</wu_name>\n"
+      << "    <report_deadline>" << now + 7 * 86400 << ".000000</report_deadline>\n"
+      << "    <received_time>" << now << ".000000</received_time>\n"
+      << (job.suspended ? "    <suspended_via_gui/>\n" : "") << "    <file_ref>\n"
+      << "        <file_name>" << xmlEscape(resultNameOf(job)) << "_0</file_name>\n"
+      << "        <open_name>out</open_name>\n"
+      << "    </file_ref>\n"
+      << "</result>\n";
+  }
+  x << "<platform_name>x86_64-pc-linux-gnu</platform_name>\n"
+    << "<core_client_major_version>" << version.major << "</core_client_major_version>\n"
+    << "<core_client_minor_version>" << version.minor << "</core_client_minor_version>\n"
+    << "<core_client_release>" << version.release << "</core_client_release>\n"
+    << "</client_state>\n";
+  return x.str();
+}
+
+void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
+  makeDirectories(dataDir);
+  writeText(dataDir + "/cc_config.xml",
+            "<cc_config>\n<options>\n"
+            "    <allow_multiple_clients>1</allow_multiple_clients>\n"
+            "    <no_gpus>1</no_gpus>\n"
+            "    <skip_cpu_benchmarks>1</skip_cpu_benchmarks>\n"
+            "    <dont_contact_ref_site>1</dont_contact_ref_site>\n"
+            "    <no_info_fetch>1</no_info_fetch>\n"
+            "    <no_priority_change>1</no_priority_change>\n"
+            "</options>\n</cc_config>\n");
+  // Empty: control requests need no password.
+  writeText(dataDir + "/gui_rpc_auth.cfg", "");
+  // The default CPU limits suspend every task while anything else (a
+  // compiler, the test runner) keeps the processors busy.
+  writeText(dataDir + "/global_prefs_override.xml",
+            "<global_preferences>\n"
+            "    <suspend_cpu_usage>0</suspend_cpu_usage>\n"
+            "    <cpu_usage_limit>100</cpu_usage_limit>\n"
+            "</global_preferences>\n");
+  std::string dirName = projectDirName(project.masterUrl);
+  writeText(dataDir + "/account_" + dirName + ".xml",
+            "<account>\n"
+            "    <master_url>" +
+                xmlEscape(project.masterUrl) +
+                "</master_url>\n"
+                "    <authenticator>sandbox</authenticator>\n"
+                "    <project_name>" +
+                xmlEscape(project.name) +
+                "</project_name>\n"
+                "</account>\n");
+
+  std::string projectDir = dataDir + "/projects/" + dirName;
+  makeDirectories(projectDir);
+  std::vector<long long> sizes;
+  for (const SandboxApp& app : project.apps) {
+    fs::path target = projectDir + "/" + executableFileName(app);
+    std::error_code error;
+    fs::copy_file(executableSource(app), target, fs::copy_options::overwrite_existing, error);
+    fs::permissions(target,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+    sizes.push_back(error ? 0 : static_cast<long long>(fs::file_size(target, error)));
+  }
+  for (const SandboxJob& job : project.jobs) {
+    writeBytes(projectDir + "/" + job.name + "_in", job.inputBytes);
+  }
+  writeText(dataDir + "/client_state.xml", sandboxClientState(project, sizes));
+}
+
+int freeLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+RealClient::RealClient(const SandboxProject& project) : project_(project) {}
+
+RealClient::~RealClient() { stop(); }
+
+std::string RealClient::projectDir() const {
+  return dir_.path() + "/projects/" + projectDirName(project_.masterUrl);
+}
+
+std::string RealClient::eventLog() const { return readFile(dir_.file("stdoutdae.txt")); }
+
+bool RealClient::start(double timeoutSeconds) {
+  if (pid_ > 0) return true;
+  writeSandbox(dir_.path(), project_);
+  port_ = freeLoopbackPort();
+  pid_ = startChild(
+      clientBinary(),
+      {"--dir", dir_.path(), "--gui_rpc_port", std::to_string(port_), "--allow_multiple_clients",
+       "--skip_cpu_benchmarks", "--no_gpus", "--no_info_fetch", "--redirectio",
+       "--pers_retry_delay_min", "5", "--pers_retry_delay_max", "30", "--sched_retry_delay_min",
+       "5", "--sched_retry_delay_max", "30"},
+      dir_.path(), dir_.file("client_output.txt"));
+  bool exited = false;
+  bool ready = waitFor(
+      [&] {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          exited = true;
+          return true;
+        }
+        return answersRpc(port_);
+      },
+      timeoutSeconds);
+  if (exited) pid_ = -1;
+  if (!ready || exited) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void RealClient::stop(double graceSeconds) {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    if (waitChild(pid_, static_cast<int>(graceSeconds)) == -1000) {
+      ::kill(pid_, SIGKILL);
+      waitChild(pid_, 5);
+    }
+    pid_ = -1;
+  }
+  endProcesses(processesInside(dir_.path() + "/slots"), graceSeconds);
+}
