@@ -40,6 +40,12 @@ int resultWriterFlush(ResultWriter& writer) {
   return writer.file.flush();
 }
 
+void resultWriterClose(ResultWriter& writer) {
+  if (!writer.isOpen) return;
+  writer.file.close();
+  writer.isOpen = false;
+}
+
 void resultAppend(const char* format, ...) {
   va_list args;
   va_start(args, format);

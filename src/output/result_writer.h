@@ -28,6 +28,10 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...)
 // Returns 0, or the BOINC error code of the step that failed.
 int resultWriterFlush(ResultWriter& writer);
 
+// Flushes and closes the file (the product never does: the file stays open
+// until the process ends; tests reuse the process-wide writer).
+void resultWriterClose(ResultWriter& writer);
+
 // Shorthands on the process-wide result file.
 void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int resultFlush();

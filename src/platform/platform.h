@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -103,6 +104,27 @@ struct SignalMask {
 int blockTimerSignal(SignalMask* saved);
 // Puts back the mask saved by blockTimerSignal.
 void restoreSignalMask(const SignalMask& saved);
+
+// ---- display adapters ---------------------------------------------------------
+
+// A display adapter as Windows' adapter enumeration describes it, so that the
+// project reads the same fields from every platform.
+struct DisplayAdapter {
+  // "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssSSSS&REV_rr": hexadecimal, upper case;
+  // SUBSYS holds the subsystem device id, then the subsystem vendor id.
+  std::string deviceId;
+  // The device's name in the PCI ID database; empty when it has none.
+  std::string deviceString;
+};
+
+// Lists the PCI display controllers (class 0x03xxxx) found below sysfsRoot,
+// one directory per device holding the files vendor, device, subsystem_vendor,
+// subsystem_device, revision and class, in ascending order of directory name.
+// A device without readable class, vendor and device is left out; a missing
+// subsystem or revision file reads as 0. Returns 0, or a
+// system error number when the root cannot be listed (adapters then empty).
+int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
+                        const char* sysfsRoot = "/sys/bus/pci/devices");
 
 }  // namespace platform
 

@@ -1,8 +1,17 @@
 #ifndef VANTREL_RUN_CYCLE_LOOP_H
 #define VANTREL_RUN_CYCLE_LOOP_H
 
-// Runs collection cycles until the cycle count is reached and the end-of-run
-// check adds none; returns when the final phase is due.
+// Runs collection cycles, one every cycleLength seconds after the previous
+// start, until CycleCounter reaches cycleCount and the end-of-run check adds
+// no cycle; returns when the final phase is due.
 void runCycleLoop();
+
+// Between cycles: sweeps the output files of known results once a second
+// until about one second before the next cycle is due.
+void pollFinishedResults();
+
+// One sweep over resultMap: follows output file sizes and hands a result whose
+// output files are all gone to the finished-work accounting.
+void sweepOutputFiles();
 
 #endif

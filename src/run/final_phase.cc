@@ -5,9 +5,39 @@
 #include <cstdlib>
 
 #include "output/result_writer.h"
+#include "run/cycle_stages.h"
+#include "run/process_state.h"
+#include "state/checkpoint.h"
+#include "state/collection_state.h"
+
+void closeRun() {
+  CollectionState& state = collectionState;
+  cycleStages.detectNewWork();
+
+  for (const auto& app : state.dlAppMap) resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
+
+  for (const auto& run : state.runMap) {
+    long long weight = static_cast<long long>(run.second);
+    auto resources = resourcesMap.find(run.first);
+    if (resources != resourcesMap.end()) {
+      resultAppend("%lld;run;%s;%lld;%s\n", state.cycleStartTime, run.first.c_str(), weight,
+                   resources->second.c_str());
+    } else {
+      resultAppend("%lld;run;%s;%lld\n", state.cycleStartTime, run.first.c_str(), weight);
+    }
+  }
+  resultFlush();
+
+  for (const std::string& task : activeTaskList) resultAppend("Activetask\t%s\n", task.c_str());
+
+  pruneFileMap();
+  state.runMap.clear();
+  saveCheckpoint();  // nothing more can be done about a failure here
+  resultFlush();
+}
 
 void runFinalPhase() {
-  resultFlush();
+  closeRun();
   boinc_finish(0);
-  std::exit(0);  // boinc_finish does not return; this keeps the contract visible
+  std::exit(0);  // not reached: boinc_finish ends the process
 }

@@ -1,7 +1,39 @@
 #include "run/resumption.h"
 
-void restoreCheckpoint(FILE*) {}
+#include <filesys.h>
 
-void restoreCache() {}
+#include "platform/platform.h"
+#include "run/parameters.h"
+#include "run/process_state.h"
+#include "run/status_check.h"
+#include "state/checkpoint.h"
+#include "state/collection_state.h"
 
-bool settle() { return false; }
+void restoreCheckpoint(FILE* checkpoint) { loadCheckpoint(checkpoint); }
+
+void restoreCache() {
+  CollectionState& state = collectionState;
+  FILE* cache = boinc_fopen(runParams.cacheFilePath.c_str(), "r");
+  if (cache != nullptr) {
+    loadCache(cache);
+    std::fclose(cache);
+  }
+  state.runStartTime = platform::unixTime();
+  if (state.lastNewWu == 0) state.lastNewWu = state.runStartTime;
+}
+
+bool settle() {
+  CollectionState& state = collectionState;
+  if (state.CycleCounter == 0) {
+    // A new task: what belongs to one task starts empty, the series carry over.
+    state.activeProjects.clear();
+    state.dlAppMap.clear();
+    state.projectMap.clear();
+    state.appMap.clear();
+    state.platformMap.clear();
+    state.newWuMap.clear();
+  }
+  if (state.CycleCounter >= runParams.cycleCount) startupStatusCheck();
+  currentTime = platform::unixTime();
+  return state.CycleCounter >= runParams.cycleCount;
+}

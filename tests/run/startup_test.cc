@@ -1,4 +1,5 @@
 // Start-up as real processes of the built program, in scratch directories.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -34,17 +35,19 @@ struct HeaderCase {
 
 class HeaderRecords : public ::testing::TestWithParam<HeaderCase> {};
 
-// -n 0 keeps the run to its headers: the status check finds no client and the
-// task ends without cycles.
+// The headers are flushed before the first cycle; the task is stopped as soon
+// as they are there, whatever its cycle settings.
 TEST_P(HeaderRecords, FreshTaskBeginsWithTheThreeHeaders) {
   ScratchDir dir;
   std::vector<std::string> arguments = {"-t", dir.path(), "-p", "1"};
   arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
-  ChildResult run = runChild(VANTREL_EXE, arguments, dir.path());
-  ASSERT_EQ(run.exitStatus, 0) << readFile(dir.file("stderr.txt"));
+  int pid = startChild(VANTREL_EXE, arguments, dir.path());
+  bool written = waitFor([&] { return lines(readFile(dir.file("out"))).size() >= 3; }, 30);
+  ::kill(pid, SIGKILL);
+  waitChild(pid, 30);
+  ASSERT_TRUE(written) << readFile(dir.file("stderr.txt"));
 
   std::vector<std::string> out = lines(readFile(dir.file("out")));
-  ASSERT_GE(out.size(), 3u);
   EXPECT_TRUE(std::regex_match(out[0], kClockHeader)) << out[0];
   EXPECT_EQ(out[1], GetParam().lengthLine);
   EXPECT_EQ(out[2], GetParam().creditLine);
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartUp, ProcessorClockHeaderIsMeasured) {
   ScratchDir dir;
-  ChildResult run = runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-p", "1"}, dir.path());
+  ChildResult run = runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-c", "1", "-p", "1"}, dir.path());
   ASSERT_EQ(run.exitStatus, 0);
   std::string first = lines(readFile(dir.file("out"))).at(0);
 #if defined(__x86_64__)
@@ -71,21 +74,21 @@ TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
   ScratchDir dir;
   writeFile(dir.file("out"), "earlier;record\n");
   // Without a checkpoint the task is fresh: the file left there is emptied.
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "2", "-c", "5", "-p", "1"}, dir.path()).exitStatus, 0);
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", "1"}, dir.path()).exitStatus, 0);
   std::vector<std::string> fresh = lines(readFile(dir.file("out")));
   ASSERT_GE(fresh.size(), 3u);
   EXPECT_TRUE(std::regex_match(fresh[0], kClockHeader));
 
   // With a checkpoint the task is resumed: earlier records stay in front.
   writeFile(dir.file("out"), "earlier;record\n");
-  writeFile(dir.file("checkpoint"), "2 1700000000 1700000000\n");
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "2", "-c", "5", "-p", "1"}, dir.path()).exitStatus, 0);
+  writeFile(dir.file("checkpoint"), "1\n1700000000\n1700000000\n");
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", "1"}, dir.path()).exitStatus, 0);
   std::vector<std::string> resumed = lines(readFile(dir.file("out")));
   ASSERT_GE(resumed.size(), 4u);
   EXPECT_EQ(resumed[0], "earlier;record");
   EXPECT_TRUE(std::regex_match(resumed[1], kClockHeader));
-  EXPECT_EQ(resumed[2], "Longueur_wu;10");
-  EXPECT_EQ(resumed[3], "Credit_cycle;7.000000;2");
+  EXPECT_EQ(resumed[2], "Longueur_wu;1");
+  EXPECT_EQ(resumed[3], "Credit_cycle;7.000000;1");
 }
 
 TEST(StartUp, UnopenableResultFileEndsWithStatusOne) {

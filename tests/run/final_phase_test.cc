@@ -1,0 +1,74 @@
+#include "run/final_phase.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run/cycle_stages.h"
+#include "run/process_state.h"
+#include "state/collection_state.h"
+#include "support/run_environment.h"
+
+namespace {
+
+int newWorkScans = 0;
+
+class FinalPhase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    newWorkScans = 0;
+    cycleStages.detectNewWork = [] {
+      ++newWorkScans;
+      return 0;
+    };
+    collectionState.cycleStartTime = 1700000060;
+  }
+  RunEnvironment env_;
+};
+
+TEST_F(FinalPhase, WritesClosingRecordsInOrder) {
+  CollectionState& s = collectionState;
+  s.dlAppMap["worker"] = "Sandbox;worker|Worker app;1234.000000";
+  s.dlAppMap["alpha"] = "Sandbox;alpha|Alpha;10.000000";
+  s.runMap["r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = 179.6;
+  s.runMap["r2;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = 3.2;
+  resourcesMap["r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = "1 CPUs";
+  activeTaskList = {"cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;1 CPUs", "second"};
+
+  closeRun();
+
+  EXPECT_EQ(newWorkScans, 1);
+  EXPECT_EQ(env_.resultText(),
+            "1700000060;Dl_app;Sandbox;alpha|Alpha;10.000000;\n"
+            "1700000060;Dl_app;Sandbox;worker|Worker app;1234.000000;\n"
+            "1700000060;run;r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;179;1 CPUs\n"
+            "1700000060;run;r2;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;3\n"
+            "Activetask\tcpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;1 CPUs\n"
+            "Activetask\tsecond\n");
+  EXPECT_TRUE(s.runMap.empty());
+  EXPECT_EQ(s.dlAppMap.size(), 2u) << "downloads stay for the cache";
+}
+
+TEST_F(FinalPhase, EmptyStateWritesNothingButTheNewWorkScan) {
+  closeRun();
+  EXPECT_EQ(newWorkScans, 1);
+  EXPECT_EQ(env_.resultText(), "");
+}
+
+TEST_F(FinalPhase, PrunesVanishedInputFilesAndSavesACacheWithoutRuns) {
+  CollectionState& s = collectionState;
+  writeFile(env_.dir().file("kept"), "x");
+  s.fileMap[env_.dir().file("kept")] = 1;
+  s.fileMap[env_.dir().file("gone")] = 2;
+  s.runMap["r;d"] = 4.0;
+  closeRun();
+  EXPECT_EQ(s.fileMap.count(env_.dir().file("kept")), 1u);
+  EXPECT_EQ(s.fileMap.count(env_.dir().file("gone")), 0u);
+  std::string cache = readFile(env_.dir().file("cache"));
+  EXPECT_NE(cache.find("Last_new_wu"), std::string::npos) << "the state was saved";
+  EXPECT_EQ(cache.find("\nRun\t"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("File\t" + env_.dir().file("kept") + "\t1.000000\n"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("gone"), std::string::npos) << cache;
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "support/run_environment.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/client_link.h"
+#include "client/client_state.h"
+#include "output/result_writer.h"
+#include "run/cycle_stages.h"
+#include "run/parameters.h"
+#include "run/process_state.h"
+#include "state/collection_state.h"
+
+namespace {
+void resetProcessState() {
+  runParams = RunParameters();
+  runParams.testMode = true;
+  runParams.cacheFilePath = "cache";
+  collectionState = CollectionState();
+  currentTime = 0;
+  processorModel.clear();
+  hostIdSeen = 0;
+  correctionFactor = 1.0;
+  resourcesMap.clear();
+  activeTaskList.clear();
+  cpuLoadSum = 0.0;
+  pendingUploadMap.clear();
+  lastFailedRequestTime = 0;
+  stateLoaded = false;
+  ClientStateSource.clear();
+  nonCpuIntensive = false;
+  discardClientState();
+  cycleStages = realCycleStages();
+}
+}  // namespace
+
+RunEnvironment::RunEnvironment() {
+  std::vector<char> cwd(4096);
+  if (::getcwd(cwd.data(), cwd.size()) != nullptr) previousDirectory_ = cwd.data();
+  if (::chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir_.path();
+  resetProcessState();
+  runParams.clientDataDir = dir_.path();
+  resultWriterClose(resultFile);
+  if (resultWriterOpen(resultFile, "out", "wb") != 0) ADD_FAILURE() << "cannot open the result file";
+}
+
+RunEnvironment::~RunEnvironment() {
+  resultWriterClose(resultFile);
+  resetProcessState();
+  if (!previousDirectory_.empty() && ::chdir(previousDirectory_.c_str()) != 0) ADD_FAILURE();
+}
+
+std::string RunEnvironment::resultText() {
+  resultFlush();
+  return readFile(dir_.file("out"));
+}
