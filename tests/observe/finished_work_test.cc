@@ -56,6 +56,7 @@ TEST_F(FinishedWork, UploadedResultWritesEveryRecordInOrderAndLeavesNothingBehin
   collectionState.sizeFileResultMap["other_0"] = 5;  // another result's file
   collectionState.resultMap["zz_active_0"] = "d";
   addActive("zz_active_0");
+  collectionState.lastNewWu = 1797380000;  // the last report came after its reception
 
   accountFinishedWork();
 

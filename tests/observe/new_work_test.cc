@@ -11,6 +11,7 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
+#include "observe/finished_work.h"
 #include "run/parameters.h"
 #include "state/collection_state.h"
 #include "support/fake_clock.h"
@@ -210,6 +211,37 @@ TEST_F(NewWork, UnreadableStateCountsNothingButReports) {
   EXPECT_THAT(log, HasSubstr("Erreur reception state ("));
   EXPECT_EQ(records(), "1700000000;New_wu;Other;x|X;1\n");
   EXPECT_EQ(collectionState.lastNewWu, 1700000000);
+}
+
+// A result counted as new by the active pass that finishes before the report
+// leaves the active list but stays in the client's list of all results until
+// the client reports it: the scan must not count it a second time.
+TEST_F(NewWork, FinishedResultCountedByTheActivePassIsNotCountedAgain) {
+  collectionState.resultMap["a_0"] = "d";
+  collectionState.delaiMap["a_0"] = "1001;2000";
+  collectionState.delaiMap["old_0"] = "900;2000";  // accounted long ago, left by a cache
+  collectionState.newWuMap["Sandbox;sbworker|Worker"] = 1;
+  accountFinishedWork();
+  ASSERT_THAT(collectionState.resultMap, IsEmpty());
+  EXPECT_EQ(collectionState.delaiMap.count("a_0"), 1u);
+
+  RpcResult finished = received("a_0", "w1", 1001.25);
+  finished.state = 5;
+  finished.readyToReport = true;
+  server.reply("get_results", resultsReply({finished}));
+  detectNewWork();
+
+  EXPECT_EQ(records(), "1700000000;New_wu;Sandbox;sbworker|Worker;1\n");
+  EXPECT_THAT(collectionState.delaiMap, IsEmpty());
+}
+
+// Accounting forgets the reception of a result that no scan can count any
+// more (received before the last report), as it forgets everything else.
+TEST_F(NewWork, AccountingForgetsReceptionsBeforeTheBoundary) {
+  collectionState.resultMap["a_0"] = "d";
+  collectionState.delaiMap["a_0"] = "999;2000";
+  accountFinishedWork();
+  EXPECT_THAT(collectionState.delaiMap, IsEmpty());
 }
 
 }  // namespace
