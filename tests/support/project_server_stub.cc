@@ -166,6 +166,9 @@ void ProjectServerStub::serveConnection(int connection) {
     }
   }
 
+  if (path == "/file_upload_handler" && body.find("<get_file_size>") == std::string::npos) {
+    for (int waited = 0; waited < uploadDelayMillis_ && !stopping_; waited += 50) ::usleep(50000);
+  }
   std::string reply = answer(path, body);
   std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                          std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply;
@@ -190,7 +193,7 @@ std::string ProjectServerStub::answer(const std::string& path, const std::string
     }
     return "<data_server_reply>\n<status>0</status>\n</data_server_reply>\n";
   }
-  // The scheduler: acknowledge every reported result.
+  // The scheduler.
   ++schedulerRequests_;
   std::string reply =
       "<scheduler_reply>\n<scheduler_version>720</scheduler_version>\n"
@@ -200,7 +203,7 @@ std::string ProjectServerStub::answer(const std::string& path, const std::string
     std::string name = element(body, "name", at);
     if (name.empty()) continue;
     reported_.push_back(name);
-    reply += "<result_ack>\n    <name>" + name + "</name>\n</result_ack>\n";
+    if (acknowledge_) reply += "<result_ack>\n    <name>" + name + "</name>\n</result_ack>\n";
   }
   reply += offered_;
   offered_.clear();

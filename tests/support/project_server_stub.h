@@ -1,6 +1,6 @@
 // A loopback HTTP stand-in for a project's servers, for real-client tests:
 // the file upload handler (accepts every upload), the scheduler (acknowledges
-// every reported result and may hand out new work once) and a download
+// reported results unless told not to, and may hand out new work once) and a download
 // server for the input files of that work.
 //
 //   ProjectServerStub server;
@@ -43,6 +43,12 @@ class ProjectServerStub {
   // scheduler reply only.
   void offerWork(const std::string& replyElements);
   void serveFile(const std::string& name, const std::string& content);
+  // When false, reports are recorded but not acknowledged: the client keeps
+  // its reported results, ready to report, and reports them again later.
+  void setAcknowledge(bool acknowledge) { acknowledge_ = acknowledge; }
+  // Holds every upload this long before accepting it, so the output file
+  // stays on disk, waiting for upload, for a while.
+  void setUploadDelayMillis(int millis) { uploadDelayMillis_ = millis; }
 
   void stop();
 
@@ -54,6 +60,8 @@ class ProjectServerStub {
   int port_ = 0;
   int listener_ = -1;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> uploadDelayMillis_{0};
+  std::atomic<bool> acknowledge_{true};
   std::thread thread_;
 
   mutable std::mutex mutex_;
