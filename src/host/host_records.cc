@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/gpu_records.h"
 #include "output/log.h"
 #include "output/result_writer.h"
 #include "platform/platform.h"
@@ -56,7 +57,7 @@ bool runHostStage() {
   writeDisplayAdapters();
   resultFlush();
 
-  // GPU records go here: writeGpuRecords() (src/host/gpu_records.h).
+  writeGpuRecords();
 
   resultFlush();
   return false;

@@ -105,6 +105,54 @@ int blockTimerSignal(SignalMask* saved);
 // Puts back the mask saved by blockTimerSignal.
 void restoreSignalMask(const SignalMask& saved);
 
+// ---- GPU vendor libraries -----------------------------------------------------
+
+// File names under which the GPU probes load the vendor libraries of this
+// system: the CUDA driver, AMD's CAL runtime and the OpenCL ICD loader.
+extern const char* const cudaDriverLibraryName;
+extern const char* const calRuntimeLibraryName;
+extern const char* const openClLoaderLibraryName;
+
+// ---- fault guard --------------------------------------------------------------
+
+// How a guarded call ended.
+constexpr int guardCompleted = 0;           // fn returned
+constexpr int guardException = 1;           // fn let a C++ exception out
+constexpr int guardAccessViolation = 2;     // invalid memory access (SIGSEGV)
+constexpr int guardBusError = 3;            // misaligned or unmapped access (SIGBUS)
+constexpr int guardIllegalInstruction = 4;  // SIGILL
+constexpr int guardArithmeticFault = 5;     // SIGFPE
+
+// Runs fn(context) so that a C++ exception or a processor fault raised inside
+// it (foreign code such as a GPU driver) ends only fn, and returns how it
+// ended. Fault handlers are in place for the duration of the call only; the
+// handlers that were installed before (the BOINC runtime's) are back when
+// this returns, whatever happened.
+//
+// After a fault, fn's frames are abandoned without unwinding: while fn calls
+// code that may fault it must hold no object that needs destruction. A fault
+// on another thread during the call goes to the handler installed before. A
+// stack overflow is not caught. Main thread only; not reentrant.
+int runGuarded(void (*fn)(void* context), void* context);
+
+// ---- files replaced whole ----------------------------------------------------
+// Saved state is written under a scratch name, pushed to the storage device and
+// then moved over the file it replaces, so that whoever reads the file after a
+// kill or a power loss finds the old or the new content, never a cut one.
+
+// Creates (or truncates) path and writes all of content to it, then flushes it
+// to the storage device and closes it. Returns 0, or a system error number; on
+// failure a partly written file may remain (the caller removes it).
+int writeFileSynced(const char* path, const std::string& content);
+
+// Moves from onto to, replacing an existing to in one step. Returns 0, or a
+// system error number; on failure neither file is changed. On systems where
+// another program may hold the target for a moment (virus scanners on
+// Windows), the implementation retries for a few seconds before failing.
+int renameFile(const char* from, const char* to);
+
+// Removes a file. Returns 0, or a system error number.
+int removeFile(const char* path);
 // ---- display adapters ---------------------------------------------------------
 
 // A display adapter as Windows' adapter enumeration describes it, so that the

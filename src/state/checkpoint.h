@@ -4,13 +4,29 @@
 #define VANTREL_STATE_CHECKPOINT_H
 
 #include <cstdio>
+#include <string>
 
 // Saves both files. Returns 0, 1 when a file cannot be written, or the
 // system error number of a failed rename.
+//
+// Each file is written whole under a scratch name, flushed to the disk and
+// renamed over the previous one, so a process killed at any moment (the BOINC
+// client ends tasks without warning) leaves each file in its previous or its
+// new version. The checkpoint is replaced first; after a failure of either
+// file the cache keeps its previous content.
 int saveCheckpoint();
 
 // Read an already opened file into collectionState; never fail.
+//
+// The checkpoint's three lines set CycleCounter, cycleStartTime and
+// runStartTime; a member whose line is missing (a short or empty file) is set
+// to 0, so such a file resumes nothing and the task starts afresh.
 void loadCheckpoint(FILE* checkpoint);
 void loadCache(FILE* cache);
+
+// The scratch file a save writes before renaming it over the cache: beside the
+// cache, so the rename stays on one file system, and named after the process,
+// so two tasks saving the same project's cache never write the same file.
+std::string cacheTemporaryPath(const std::string& cachePath);
 
 #endif

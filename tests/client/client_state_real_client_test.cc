@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -72,15 +73,16 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   probe.versionNum = 207;
   probe.platform = "i686-pc-linux-gnu";
   project.apps.push_back(probe);
-  project.jobs.push_back(sandboxJob("wu_work"));
-  SandboxJob probeJob = sandboxJob("wu_probe", "sbprobe");
-  probeJob.suspended = true;
-  project.jobs.push_back(probeJob);
+  // Suspended jobs never start, so the client stops at once.
+  for (SandboxJob job : {sandboxJob("wu_work"), sandboxJob("wu_probe", "sbprobe")}) {
+    job.suspended = true;
+    project.jobs.push_back(job);
+  }
 
   RealClient client(project);
   ASSERT_TRUE(client.start()) << client.eventLog();
-  // The first task start makes the client write its state; from then on the
-  // file is the client's own, not the one written for it.
+  // Once the client has replaced its state file, the file is the client's
+  // own, not the one written for it.
   ASSERT_TRUE(waitFor([&] { return fileExists(client.dataDir() + "/client_state_prev.xml"); }, 30))
       << client.eventLog();
   ASSERT_TRUE(waitFor([&] { return fileExists(client.dataDir() + "/client_state.xml"); }, 10));
@@ -91,11 +93,20 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   collectionState.dirMap["wu_work_0"] = client.projectDir();
   collectionState.appMap["sbworker"] = "sbworker (sandbox)";
 
+  // A load that meets the client in the middle of replacing its file
+  // answers over RPC instead; only a load from the file is wanted here.
   runParams.clientDataDir = client.dataDir();
-  stateLoaded = false;
-  ASSERT_TRUE(loadClientState());
-  ASSERT_EQ(ClientStateSource, "file");
-  Answers fromFile = askEverything();
+  ASSERT_TRUE(waitFor(
+      [] {
+        stateLoaded = false;
+        return loadClientState() && ClientStateSource == "file";
+      },
+      10));
+  Answers fromFile;
+  {
+    StderrCapture quiet;  // the unknown application's size error
+    fromFile = askEverything();
+  }
 
   std::uintmax_t workerSize =
       std::filesystem::file_size(client.projectDir() + "/sbworker_100_x86_64-pc-linux-gnu");

@@ -49,6 +49,7 @@ const char* const kClientState = R"(<client_state>
 <app_version>
   <app_name>probe</app_name><version_num>200</version_num>
   <platform>windows_x86_64</platform>
+  <file_ref><file_name>probe_exe</file_name><main_program/></file_ref>
 </app_version>
 <workunit><name>wu_a</name><app_name>worker</app_name>
   <file_ref><file_name>in_a</file_name></file_ref></workunit>
@@ -128,6 +129,7 @@ class ActiveTasks : public ::testing::Test {
     writeTree(project, "in_a", std::string(300, 'a'));
     writeTree(project, "in_b", std::string(100, 'b'));
     writeTree(project, "worker_exe", std::string(50, 'w'));
+    writeTree(data.file("projects/other.example.org"), "probe_exe", std::string(60, 'p'));
     writeTree(data.path(), "slots/0/stderr.txt", std::string(1536, 's'));
     writeTree(data.path(), "slots/1/stderr.txt", std::string(1024, 's'));
     makeDirectories(data.file("slots/99"));

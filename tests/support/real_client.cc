@@ -59,9 +59,9 @@ std::string executableSource(const SandboxApp& app) {
   return app.executable.empty() ? std::string(SANDBOX_WORKER_EXE) : app.executable;
 }
 
-// The client asks a task's processes to quit and waits for them; these are
-// the processes still around after it is gone.
-std::vector<int> processesInside(const std::string& directory) {
+}  // namespace
+
+std::vector<int> processesUnder(const std::string& directory) {
   std::vector<int> found;
   std::error_code error;
   fs::path root = fs::weakly_canonical(directory, error);
@@ -78,7 +78,11 @@ std::vector<int> processesInside(const std::string& directory) {
   return found;
 }
 
-bool processGone(int pid) {
+namespace {
+
+// Reaps pid when it is a child of this process.
+bool processEnded(int pid) {
+  ::waitpid(pid, nullptr, WNOHANG);
   if (::kill(pid, 0) != 0) return true;
   // A zombie waiting for its new parent counts as gone.
   std::string stat;
@@ -97,7 +101,7 @@ void endProcesses(const std::vector<int>& pids, double graceSeconds) {
   for (int pid : pids) ::kill(pid, SIGTERM);
   auto allGone = [&] {
     for (int pid : pids) {
-      if (!processGone(pid)) return false;
+      if (!processEnded(pid)) return false;
     }
     return true;
   };
@@ -369,25 +373,8 @@ bool RealClient::start(double timeoutSeconds) {
   if (pid_ > 0) return true;
   writeSandbox(dir_.path(), project_);
   port_ = freeLoopbackPort();
-  pid_ = startChild(
-      clientBinary(),
-      {"--dir", dir_.path(), "--gui_rpc_port", std::to_string(port_), "--allow_multiple_clients",
-       "--skip_cpu_benchmarks", "--no_gpus", "--no_info_fetch", "--redirectio",
-       "--pers_retry_delay_min", "5", "--pers_retry_delay_max", "30", "--sched_retry_delay_min",
-       "5", "--sched_retry_delay_max", "30"},
-      dir_.path(), dir_.file("client_output.txt"));
-  bool exited = false;
-  bool ready = waitFor(
-      [&] {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-          exited = true;
-          return true;
-        }
-        return answersRpc(port_);
-      },
-      timeoutSeconds);
-  if (exited) pid_ = -1;
-  if (!ready || exited) {
+  pid_ = launchClient(dir_.path(), port_);
+  if (!waitUntilAnswering(pid_, port_, timeoutSeconds)) {
     stop();
     return false;
   }
@@ -395,13 +382,35 @@ bool RealClient::start(double timeoutSeconds) {
 }
 
 void RealClient::stop(double graceSeconds) {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    if (waitChild(pid_, static_cast<int>(graceSeconds)) == -1000) {
-      ::kill(pid_, SIGKILL);
-      waitChild(pid_, 5);
-    }
-    pid_ = -1;
-  }
-  endProcesses(processesInside(dir_.path() + "/slots"), graceSeconds);
+  stopClient(pid_, dir_.path(), graceSeconds);
+  pid_ = -1;
+}
+
+int launchClient(const std::string& dataDir, int port) {
+  return startChild(
+      clientBinary(),
+      {"--dir", dataDir, "--gui_rpc_port", std::to_string(port), "--allow_multiple_clients",
+       "--skip_cpu_benchmarks", "--no_gpus", "--no_info_fetch", "--redirectio",
+       "--pers_retry_delay_min", "5", "--pers_retry_delay_max", "30", "--sched_retry_delay_min",
+       "5", "--sched_retry_delay_max", "30"},
+      dataDir, dataDir + "/client_output.txt");
+}
+
+bool waitUntilAnswering(int pid, int port, double timeoutSeconds) {
+  bool exited = false;
+  bool ready = waitFor(
+      [&] {
+        if (processEnded(pid)) {
+          exited = true;
+          return true;
+        }
+        return answersRpc(port);
+      },
+      timeoutSeconds);
+  return ready && !exited;
+}
+
+void stopClient(int pid, const std::string& dataDir, double graceSeconds) {
+  if (pid > 0) endProcesses({pid}, graceSeconds);
+  endProcesses(processesUnder(dataDir + "/slots"), graceSeconds);
 }

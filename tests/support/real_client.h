@@ -11,9 +11,14 @@
 //   runParams.clientDataDir = client.dataDir();
 //   ...                                            // stop() or the destructor ends it all
 //
-// The jobs start at once unless marked suspended. stop() sends SIGTERM to the
-// client, then SIGKILL after the grace period, and ends the same way every
-// process whose working directory lies under the data directory's slots.
+// The jobs start at once unless marked suspended; by default they run the
+// sandbox worker (SANDBOX_WORKER_EXE, command line "SECONDS OUTPUT_BYTES"),
+// and their outputs stay in projectDir() because no upload server answers.
+// stop() sends SIGTERM to the client, then SIGKILL after the grace period,
+// and ends the same way every process whose working directory lies under the
+// data directory's slots. A client with running tasks needs several seconds
+// to end on SIGTERM; with suspended jobs only it ends at once.
+// From the shell: scripts/real-client start|stop DIR.
 // Set VANTREL_KEEP_SCRATCH to keep the data directory for a post-mortem.
 #ifndef VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
 #define VANTREL_TESTS_SUPPORT_REAL_CLIENT_H
@@ -85,6 +90,20 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project);
 
 // A free TCP port on 127.0.0.1 (free when asked; nothing holds it after).
 int freeLoopbackPort();
+
+// The steps of RealClient, for a client that outlives the process that
+// started it (scripts/real-client). launchClient starts `boinc` on a written
+// sandbox and returns its PID; waitUntilAnswering is false when the client
+// exits or stays silent for timeoutSeconds; stopClient ends the client
+// (SIGTERM, SIGKILL after graceSeconds), then the same way every process
+// whose working directory lies under dataDir/slots.
+int launchClient(const std::string& dataDir, int port);
+bool waitUntilAnswering(int pid, int port, double timeoutSeconds);
+void stopClient(int pid, const std::string& dataDir, double graceSeconds);
+
+// PIDs of the processes whose working directory lies under directory (a
+// client's tasks run in DIR/slots/N).
+std::vector<int> processesUnder(const std::string& directory);
 
 class RealClient {
  public:

@@ -1,0 +1,60 @@
+#include "host/gpu_records.h"
+
+#include "client/client_link.h"
+#include "output/log.h"
+#include "output/result_writer.h"
+#include "platform/platform.h"
+
+GpuInventory gpuInventory;
+ProbeMessages gpuMessages;
+
+namespace {
+
+constexpr const char* gpuRecordFormat = "GPU;%s;%d;%s;%d;%d;%d\n";
+
+void writeOwnDetection(const GpuLibraries& libraries) {
+  detectGpus(gpuInventory, gpuMessages, libraries);
+  for (const GpuRecord& gpu : gpuInventory) {
+    resultAppend(gpuRecordFormat, gpu.vendor, gpu.deviceNum, gpu.name, gpu.target, gpu.computeUnits,
+                 gpu.clockMHz);
+  }
+  // Lines carry device names: text, never a format.
+  for (const std::string& line : gpuMessages) resultAppend("%s", line.c_str());
+}
+
+// A version 6 client describes one GPU per vendor; other counts are logged.
+void writeClientView() {
+  const COPROC_ATI& ati = clientHostInfo.coprocs.ati;
+  if (ati.count == 1) {
+    resultAppend(gpuRecordFormat, "ATI/AMD", 0, ati.name, static_cast<int>(ati.attribs.target),
+                 static_cast<int>(ati.attribs.numberOfSIMD),
+                 static_cast<int>(ati.attribs.engineClock));
+  } else {
+    logLine("%s Nombre de GPU ATI/AMD non conforme: %d\n", logPrefix(), ati.count);
+  }
+  const COPROC_NVIDIA& nvidia = clientHostInfo.coprocs.nvidia;
+  if (nvidia.count == 1) {
+    resultAppend(gpuRecordFormat, "NVIDIA", 0, nvidia.prop.name, -1,
+                 nvidia.prop.multiProcessorCount, nvidia.prop.clockRate / 1000);
+  } else {
+    logLine("%s Nombre de GPU NVIDIA non conforme: %d\n", logPrefix(), nvidia.count);
+  }
+}
+
+}  // namespace
+
+void writeGpuRecords(const GpuLibraries& libraries) {
+  if (fetchHostInfo() != 0) {
+    logLine("%s Erreur reception host_info\n", logPrefix());
+    lastFailedRequestTime = platform::unixTime();
+    return;
+  }
+  lastFailedRequestTime = 0;
+  // The processor is always the first resource type.
+  if (clientHostInfo.coprocs.n_rsc < 2) return;
+  if (fetchClientVersion() == 7) {
+    writeOwnDetection(libraries);
+    return;
+  }
+  if (fetchClientVersion() == 6) writeClientView();
+}
