@@ -1,5 +1,6 @@
 #include "observe/finished_work.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -134,6 +135,19 @@ void storeFinalFigures(const std::string& name, const FinalFigures& figures) {
   }
 }
 
+// A finished result leaves the client's active list at once but stays in its
+// list of all results until reported. If it was received after lastNewWu, the
+// active pass has counted it as new work, and the new-work scan would count it
+// again without its delaiMap entry; the scan drops the entry once it has moved
+// lastNewWu past the result's reception.
+bool mayStillBeCountedAsNew(const std::string& name) {
+  auto delai = collectionState.delaiMap.find(name);
+  if (delai == collectionState.delaiMap.end()) return false;
+  // "received;deadline", received truncated to whole seconds.
+  long long received = std::atoll(delai->second.c_str());
+  return received >= collectionState.lastNewWu;
+}
+
 void eraseFileSizes(const std::string& name) {
   CollectionState& state = collectionState;
   auto count = state.nbFileResultMap.find(name);
@@ -196,7 +210,7 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
     state.runMap.erase(run);
   }
 
-  state.delaiMap.erase(name);
+  if (!mayStillBeCountedAsNew(name)) state.delaiMap.erase(name);
   state.dirMap.erase(name);
   state.ecartReleveMap.erase(name);
   state.prochainReleveMap.erase(name);

@@ -83,5 +83,15 @@ int detectNewWork() {
     resultAppend("%lld;New_wu;%s;%d\n", state.lastNewWu, entry.first.c_str(), entry.second);
   }
   state.newWuMap.clear();
+
+  // Results already accounted keep their delaiMap entry only until this
+  // scan; now that the boundary is past their reception they are done.
+  for (auto entry = state.delaiMap.begin(); entry != state.delaiMap.end();) {
+    if (state.resultMap.count(entry->first) == 0) {
+      entry = state.delaiMap.erase(entry);
+    } else {
+      ++entry;
+    }
+  }
   return status;
 }

@@ -15,6 +15,7 @@
 #include "run/process_state.h"
 #include "state/collection_state.h"
 #include "support/fake_clock.h"
+#include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"
 #include "support/stage_fixture.h"
 
@@ -55,6 +56,7 @@ TEST_F(FinishedWork, UploadedResultWritesEveryRecordInOrderAndLeavesNothingBehin
   collectionState.sizeFileResultMap["other_0"] = 5;  // another result's file
   collectionState.resultMap["zz_active_0"] = "d";
   addActive("zz_active_0");
+  collectionState.lastNewWu = 1797380000;  // the last report came after its reception
 
   accountFinishedWork();
 
@@ -238,6 +240,49 @@ TEST_F(FinishedWork, WithoutClientStateResultsAreKeptAndTriedAgain) {
   writeClientState({{"a_0", "5", "1", "1", ""}, {"b_0", "5", "1", "1", ""}});
   accountFinishedWork();
   EXPECT_THAT(records(), HasSubstr("1797380300;upload;d;600.000000;1\n"));
+  EXPECT_THAT(collectionState.resultMap, IsEmpty());
+}
+
+// Without a readable client_state.xml the list of all results answers, with
+// times in whole seconds; only a result ready to report in state 5 counts.
+TEST_F(FinishedWork, RpcSourceGivesWholeSecondsForUploadedResultsOnly) {
+  FakeRpcServer server;
+  runParams.guiRpcPort = server.port();
+  RpcResult uploaded;
+  uploaded.name = "up_0";
+  uploaded.wuName = "up";
+  uploaded.state = 5;
+  uploaded.readyToReport = true;
+  uploaded.finalCpuTime = 29.989130;
+  uploaded.finalElapsedTime = 31.033021;
+  uploaded.planClass = "mt";
+  RpcResult notReady = uploaded;
+  notReady.name = "notready_0";
+  notReady.readyToReport = false;
+  RpcResult failed = uploaded;  // compute error: ready to report, state 3
+  failed.name = "failed_0";
+  failed.state = 3;
+  server.reply("get_results", resultsReply({notReady, failed, uploaded}));
+  writeFile(dir.file("client_state.xml"), "<client_state><result>");  // caught mid-write
+
+  for (const char* name : {"up_0", "notready_0", "failed_0"}) {
+    collectionState.resultMap[name] = "d";
+    collectionState.downloadMap[name] = "P;a|A;10.000000;";
+  }
+  pendingUploadMap["up_0"] = "7.000000";
+  lastFailedRequestTime = 5;
+
+  accountFinishedWork();
+
+  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(lastFailedRequestTime, 0);
+  EXPECT_EQ(server.requestCount("get_results"), 1);  // once per pass
+  EXPECT_EQ(records(),
+            "1797380300;download;P;a|A;10.000000;\n"
+            "1797380300;download;P;a|A;10.000000;\n"
+            "1797380300;upload;d;7.000000;29\n"
+            "1797380300;download;P;a|A;10.000000;mt;29\n"
+            "1797380300;duree|up;d;29;31;\n");
   EXPECT_THAT(collectionState.resultMap, IsEmpty());
 }
 

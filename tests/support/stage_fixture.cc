@@ -1,10 +1,5 @@
 #include "support/stage_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +9,7 @@
 #include "run/parameters.h"
 #include "run/process_state.h"
 #include "state/collection_state.h"
+#include "support/fake_rpc_server.h"
 
 void StageFixture::SetUp() { resetAll(); }
 
@@ -43,7 +39,7 @@ void StageFixture::resetAll() {
   ClientStateSource.clear();
   lastFailedRequestTime = 0;
   runParams.clientDataDir = dir.path();
-  runParams.guiRpcPort = unusedPort();
+  runParams.guiRpcPort = unusedLoopbackPort();
   if (resultFile.isOpen) resultFile.file.close();
   std::remove(dir.file("client_state.xml").c_str());
   std::string out = dir.file("out" + std::to_string(++resultFileNumber));
@@ -75,6 +71,32 @@ void StageFixture::writeClientState(const std::vector<StateFileResult>& results)
   writeFile(dir.file("client_state.xml"), xml);
 }
 
+void StageFixture::writeClientStateBody(const std::string& body) {
+  writeFile(dir.file("client_state.xml"), "<client_state>\n" + body + "</client_state>\n");
+}
+
+std::string resultsReply(const std::vector<RpcResult>& results) {
+  std::string xml = "<boinc_gui_rpc_reply>\n<results>\n";
+  char line[512];
+  for (const RpcResult& r : results) {
+    xml += "<result>\n    <name>" + r.name + "</name>\n    <wu_name>" + r.wuName +
+           "</wu_name>\n    <platform>x86_64-pc-linux-gnu</platform>\n"
+           "    <version_num>100</version_num>\n    <plan_class>" +
+           r.planClass + "</plan_class>\n    <project_url>" + r.projectUrl + "</project_url>\n";
+    std::snprintf(line, sizeof line,
+                  "    <final_cpu_time>%f</final_cpu_time>\n"
+                  "    <final_elapsed_time>%f</final_elapsed_time>\n"
+                  "    <exit_status>0</exit_status>\n    <state>%d</state>\n"
+                  "    <report_deadline>1797984987.000000</report_deadline>\n"
+                  "    <received_time>%f</received_time>\n",
+                  r.finalCpuTime, r.finalElapsedTime, r.state, r.receivedTime);
+    xml += line;
+    if (r.readyToReport) xml += "    <ready_to_report/>\n";
+    xml += "</result>\n";
+  }
+  return xml + "</results>\n</boinc_gui_rpc_reply>\n";
+}
+
 RESULT& StageFixture::addActive(const std::string& name) {
   RESULT* result = new RESULT();
   std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
@@ -90,20 +112,4 @@ int StageFixture::countOf(const std::string& text, const std::string& piece) {
   int count = 0;
   for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
   return count;
-}
-
-int StageFixture::unusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
 }

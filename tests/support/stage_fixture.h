@@ -23,6 +23,22 @@ struct StateFileResult {
   std::string planClass;
 };
 
+// One <result> of a canned get_results reply.
+struct RpcResult {
+  std::string name;
+  std::string wuName;
+  std::string projectUrl = "http://127.0.0.1/sandbox/";
+  double receivedTime = 0;
+  int state = 2;
+  bool readyToReport = false;
+  double finalCpuTime = 0;
+  double finalElapsedTime = 0;
+  std::string planClass;
+};
+
+// The reply of the client's get_results with these results.
+std::string resultsReply(const std::vector<RpcResult>& results);
+
 class StageFixture : public ::testing::Test {
  protected:
   static constexpr long long kCycleStart = 1797380300;
@@ -39,6 +55,8 @@ class StageFixture : public ::testing::Test {
 
   // Writes <data dir>/client_state.xml with these results.
   void writeClientState(const std::vector<StateFileResult>& results);
+  // Writes <data dir>/client_state.xml with this body inside <client_state>.
+  void writeClientStateBody(const std::string& body);
 
   // Adds a result with this name to the client's active list.
   RESULT& addActive(const std::string& name);
@@ -46,9 +64,6 @@ class StageFixture : public ::testing::Test {
   static void beginCaptureStderr();
   static std::string endCaptureStderr();
   static int countOf(const std::string& text, const std::string& piece);
-
-  // A TCP port of 127.0.0.1 on which nothing listens.
-  static int unusedPort();
 
   ScratchDir dir;
   int resultFileNumber = 0;
