@@ -74,9 +74,12 @@ TEST(CacheInheritance, SecondTaskAccountsAResultSeenByTheFirst) {
                                         ";" + report.finalElapsedTime + ";")
             .size(),
         1u);
+    // The first task itself, in the cache since its own cycles, is accounted
+    // as a finished result.
+    EXPECT_EQ(recordsTagged(secondText, "conso|first_vantrel").size(), 1u);
     // The series go on from the samples of the first task: more samples than
     // the second task's own cycles before the worker ended.
-    std::vector<std::string> conso = recordsTagged(secondText, "conso|");
+    std::vector<std::string> conso = recordsTagged(secondText, "conso|" + worker.name);
     ASSERT_EQ(conso.size(), 1u);
     EXPECT_GT(sampleCount(conso[0]), 2u) << conso[0];
     // Its run weight: the cycles of this task in which it executed (the

@@ -8,8 +8,8 @@
 std::vector<std::string> resultLines(const std::string& text);
 std::vector<std::string> splitFields(const std::string& line);
 
-// The lines whose second ";" field is tag exactly ("upload"), or starts with
-// tag followed by "|" when tag ends with "|" ("conso|").
+// The lines whose second ";" field is tag exactly ("upload", "conso|wu"), or
+// starts with tag when tag ends with "|" ("conso|").
 std::vector<std::string> recordsTagged(const std::string& text, const std::string& tag);
 
 // The cycle numbers of the cycle marker lines ("HH:MM:SS (pid): cycleN"), in
