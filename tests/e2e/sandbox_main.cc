@@ -34,5 +34,10 @@ int main(int argc, char** argv) {
   for (const std::string& library : outcome.vantrelLibraries) {
     std::printf("BOINC library loaded by the task: %s\n", library.c_str());
   }
+  std::printf("copied into the task's slot:");
+  for (const std::string& file : outcome.vantrelSlotFiles) {
+    if (file.find(".so.") != std::string::npos) std::printf(" %s", file.c_str());
+  }
+  std::printf("\n");
   return 0;
 }
