@@ -49,7 +49,9 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
   double cycleTimeout = plan.cycleLength + 30.0;
   for (int cycle = 1; cycle <= plan.cycleCount; ++cycle) {
     if (!sandbox.waitForOutputText(vantrel, cycleMark(cycle), cycleTimeout)) {
-      outcome.failure = "Vantrel did not reach cycle " + std::to_string(cycle);
+      outcome.failure = "Vantrel did not reach cycle " + std::to_string(cycle) +
+                        "; its result file so far:\n" + sandbox.liveOutput(vantrel) +
+                        "\nits stderr.txt:\n" + sandbox.taskStderr(vantrel);
       return;
     }
     if (cycle == 1) {

@@ -21,7 +21,7 @@ struct FullRunPlan {
   WorkerSpec second{"full_wu", workerAppName, 1, 50000, 5000, 40, "release_full"};
   int secondEndsAtCycle = 5;
   OfferedJob newJob{"new_wu", "", workerAppName, 100, "1 1000 8 never_released", 60, 2000, 1000000};
-  int newJobAtCycle = 2;
+  int newJobAtCycle = 1;
 };
 
 struct FullRunOutcome {

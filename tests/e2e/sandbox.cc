@@ -76,6 +76,9 @@ Sandbox::Sandbox(int hostId) {
   project_.apps.clear();
   project_.apps.push_back(application(vantrelAppName, "Vantrel", 0.01, bundleDir() + "/vantrel"));
   project_.slotFiles[vantrelAppName] = bundleLibraries();
+  // An observer must not take a processor from the tasks it observes, nor be
+  // preempted (quit) by the client when their processors are all in use.
+  project_.nonCpuIntensiveApps.push_back(vantrelAppName);
   project_.apps.push_back(application(workerAppName, "Worker", 1.0, E2E_WORKER_EXE));
   project_.apps.push_back(
       application(halfWorkerAppName, "Worker (half a CPU)", 0.5, E2E_WORKER_EXE));
@@ -219,6 +222,11 @@ int Sandbox::taskSlot(const std::string& resultName) {
 int Sandbox::resultState(const std::string& resultName) {
   return resultField<int>(port(), resultName, false, -1,
                           [](const RESULT& result) { return result.state; });
+}
+
+std::string Sandbox::taskStderr(const std::string& resultName) {
+  int slot = taskSlot(resultName);
+  return slot < 0 ? "" : readFile(dataDir() + "/slots/" + std::to_string(slot) + "/stderr.txt");
 }
 
 double Sandbox::fractionDone(const std::string& resultName) {

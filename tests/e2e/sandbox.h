@@ -89,6 +89,8 @@ class Sandbox {
   int taskSlot(const std::string& resultName);
   // The client's state of a result (5: uploaded), or -1 when it has none.
   int resultState(const std::string& resultName);
+  // The stderr.txt of a running task (its log lines), or "".
+  std::string taskStderr(const std::string& resultName);
   // The fraction done that a running task last reported, or -1.
   double fractionDone(const std::string& resultName);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <url.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -207,8 +208,12 @@ std::string sandboxClientState(const SandboxProject& project,
   for (const SandboxApp& app : project.apps) {
     x << "<app>\n"
       << "    <name>" << xmlEscape(app.name) << "</name>\n"
-      << "    <user_friendly_name>" << xmlEscape(app.userFriendlyName) << "</user_friendly_name>\n"
-      << "</app>\n";
+      << "    <user_friendly_name>" << xmlEscape(app.userFriendlyName) << "</user_friendly_name>\n";
+    const std::vector<std::string>& nci = project.nonCpuIntensiveApps;
+    if (std::find(nci.begin(), nci.end(), app.name) != nci.end()) {
+      x << "    <non_cpu_intensive>1</non_cpu_intensive>\n";
+    }
+    x << "</app>\n";
   }
   for (size_t i = 0; i < project.apps.size(); ++i) {
     long long size = i < executableSizes.size() ? executableSizes[i] : 0;

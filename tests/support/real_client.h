@@ -67,6 +67,9 @@ struct SandboxProject {
   // file name and declared with that name as open name and copy_file, so the
   // client copies it into the slot.
   std::map<std::string, std::vector<std::string>> slotFiles;
+  // Apps declared non-CPU-intensive: the client runs their tasks beside the
+  // others, outside its CPU scheduling, and never preempts them.
+  std::vector<std::string> nonCpuIntensiveApps;
   // GUI RPC port of the client; 0: a free port is chosen at start. Known in
   // advance when a work unit's command line must carry it.
   int guiRpcPort = 0;
