@@ -77,3 +77,37 @@ TEST(TaskRestart, KilledTaskResumesFromItsCheckpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A task restarted after its last cycle, with an idle client: only the
+// headers, then the closing records built from what the files carried.
+TEST(TaskRestart, CompletedTaskWritesOnlyHeadersAndClosingRecords) {
+  FakeRpcServer client;
+  serveIdleClient(client);
+  ScratchDir dir;
+  writeFile(dir.file("checkpoint"), "2\n1700000100\n1700000000\n");
+  writeFile(dir.file("cache"),
+            "Result\tr1\tcpu|P|app|App;x86_64-pc-linux-gnu;\n"
+            "Dl_app\tapp\tP;app|App;100.000000\n"
+            "Last_new_wu\t1700000000\n"
+            "Run\tr1;cpu|P|app|App;x86_64-pc-linux-gnu;\t5.500000\n");
+  ChildResult run =
+      runChild(VANTREL_EXE, {"-t", dir.path(), "-p", std::to_string(client.port()), "-n", "2", "-c", "1"}, dir.path());
+  ASSERT_EQ(run.exitStatus, 0) << readFile(dir.file("stderr.txt"));
+
+  std::vector<std::string> out = lines(readFile(dir.file("out")));
+  ASSERT_EQ(out.size(), 5u) << readFile(dir.file("out"));
+  EXPECT_TRUE(isClockHeader(out[0]));
+  EXPECT_EQ(out[1], "Longueur_wu;2");
+  EXPECT_EQ(out[2], "Credit_cycle;7.000000;2");
+  EXPECT_EQ(out[3], "1700000100;Dl_app;P;app|App;100.000000;");
+  EXPECT_EQ(out[4], "1700000100;run;r1;cpu|P|app|App;x86_64-pc-linux-gnu;;5");
+
+  std::string cache = readFile(dir.file("cache"));
+  EXPECT_EQ(cache.find("Run\t"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("Result\tr1\t"), std::string::npos) << cache;
+  EXPECT_EQ(readFile(dir.file("checkpoint")).substr(0, 2), "2\n");
+}
+
+}  // namespace
