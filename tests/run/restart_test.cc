@@ -39,10 +39,7 @@ bool isClockHeader(const std::string& line) { return line.find(": method 3;") !=
 
 TEST(TaskRestart, KilledTaskResumesFromItsCheckpoint) {
   FakeRpcServer client;
-  client.reply("get_cc_status", readTestData("rpc/get_cc_status.xml"));
-  client.reply("get_results", "<boinc_gui_rpc_reply>\n<results>\n</results>\n</boinc_gui_rpc_reply>\n");
-  client.reply("exchange_versions", readTestData("rpc/exchange_versions.xml"));
-  client.reply("get_host_info", readTestData("rpc/get_host_info.xml"));
+  serveIdleClient(client);
 
   ScratchDir dir;
   std::vector<std::string> arguments = {"-t", dir.path(), "-p", std::to_string(client.port()), "-c", "1", "-n", "4"};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -62,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartUp, ProcessorClockHeaderIsMeasured) {
   ScratchDir dir;
-  ChildResult run = runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-c", "1", "-p", "1"}, dir.path());
+  FakeRpcServer client;
+  serveIdleClient(client);
+  ChildResult run =
+      runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-p", std::to_string(client.port())}, dir.path());
   ASSERT_EQ(run.exitStatus, 0);
   std::string first = lines(readFile(dir.file("out"))).at(0);
 #if defined(__x86_64__)
@@ -72,9 +76,12 @@ TEST(StartUp, ProcessorClockHeaderIsMeasured) {
 
 TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
   ScratchDir dir;
+  FakeRpcServer client;
+  serveIdleClient(client);
+  std::string port = std::to_string(client.port());
   writeFile(dir.file("out"), "earlier;record\n");
   // Without a checkpoint the task is fresh: the file left there is emptied.
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", "1"}, dir.path()).exitStatus, 0);
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path()).exitStatus, 0);
   std::vector<std::string> fresh = lines(readFile(dir.file("out")));
   ASSERT_GE(fresh.size(), 3u);
   EXPECT_TRUE(std::regex_match(fresh[0], kClockHeader));
@@ -82,7 +89,7 @@ TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
   // With a checkpoint the task is resumed: earlier records stay in front.
   writeFile(dir.file("out"), "earlier;record\n");
   writeFile(dir.file("checkpoint"), "1\n1700000000\n1700000000\n");
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", "1"}, dir.path()).exitStatus, 0);
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path()).exitStatus, 0);
   std::vector<std::string> resumed = lines(readFile(dir.file("out")));
   ASSERT_GE(resumed.size(), 4u);
   EXPECT_EQ(resumed[0], "earlier;record");

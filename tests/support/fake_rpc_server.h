@@ -98,4 +98,9 @@ int unusedLoopbackPort();
 // fixtures); fails the test when missing.
 std::string readTestData(const std::string& name);
 
+// Scripts the answers of an idle client: recorded status, version and host
+// replies, and no result at all. Whole-process runs against it are quick: no
+// request fails, so none waits for the spacing after a failure.
+void serveIdleClient(FakeRpcServer& server);
+
 #endif

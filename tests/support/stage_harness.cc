@@ -28,18 +28,11 @@ void resetStageState() {
 }
 
 ResultCapture::ResultCapture() {
-  if (resultFile.isOpen) {
-    resultFile.file.close();
-    resultFile.isOpen = false;
-  }
+  resultWriterClose(resultFile);
   EXPECT_EQ(resultWriterOpen(resultFile, dir_.file("out").c_str(), "wb"), 0);
 }
 
-ResultCapture::~ResultCapture() {
-  resultFlush();
-  resultFile.file.close();
-  resultFile.isOpen = false;
-}
+ResultCapture::~ResultCapture() { resultWriterClose(resultFile); }
 
 std::string ResultCapture::take() {
   resultFlush();
