@@ -1,5 +1,247 @@
 #include "observe/finished_work.h"
 
-void accountFinishedWork() {}
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
 
-int completeFinishedResult(std::string) { return 0; }
+#include "client/client_link.h"
+#include "client/client_state.h"
+#include "client/state_document.h"
+#include "output/log.h"
+#include "output/result_writer.h"
+#include "platform/platform.h"
+#include "run/parameters.h"
+#include "run/process_state.h"
+#include "state/collection_state.h"
+
+namespace {
+
+// Names accounted in the current pass; erased from resultMap once the walk
+// over resultMap is over, so the walk never loses its place.
+std::vector<std::string> finishedResultList;
+
+// A value truncated toward zero to a signed 32-bit integer. Values beyond the
+// range stick at its ends instead of wrapping.
+int truncatedInt(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(value);
+}
+
+std::string workUnitName(const std::string& resultName) {
+  std::string::size_type cut = resultName.rfind('_');
+  return cut == std::string::npos ? resultName : resultName.substr(0, cut);
+}
+
+bool isActive(const std::string& name) {
+  for (const RESULT* result : activeResults.results) {
+    if (result && name == result->name) return true;
+  }
+  return false;
+}
+
+// The "result" element of one name, compiled once. The name reaches the query
+// as a variable, never as query text, so quotes or brackets in a result name
+// cannot change what is selected.
+pugi::xpath_variable_set& queryVariables() {
+  static pugi::xpath_variable_set variables;
+  return variables;
+}
+
+const pugi::xpath_query& resultQuery() {
+  static const bool declared = queryVariables().add("name", pugi::xpath_type_string) != nullptr;
+  static const pugi::xpath_query query("/client_state/result[name = $name]", &queryVariables());
+  (void)declared;
+  return query;
+}
+
+// Loads the client's state for this pass: the file when it parses, otherwise
+// the list of all results, which is all this accounting needs from the RPC.
+bool loadFinalState() {
+  if (stateLoaded) return true;
+  std::string path = runParams.clientDataDir + "/client_state.xml";
+  if (stateDocument().load_file(path.c_str())) {
+    ClientStateSource = "file";
+    stateLoaded = true;
+    return true;
+  }
+  if (fetchAllResults() == 0) {
+    ClientStateSource = "rpc";
+    lastFailedRequestTime = 0;
+    stateLoaded = true;
+    return true;
+  }
+  logLine("%s Erreur reception state\n", logPrefix());
+  lastFailedRequestTime = platform::unixTime();
+  return false;
+}
+
+struct FinalFigures {
+  std::string cpuTime;
+  std::string elapsedTime;
+  std::string planClass;
+};
+
+// The figures of an uploaded result (state 5) from the parsed file, exactly as
+// the file writes them. False when the result is absent or not uploaded.
+bool finalFiguresFromFile(const std::string& name, FinalFigures& figures) {
+  queryVariables().set("name", name.c_str());
+  pugi::xml_node result = stateDocument().select_node(resultQuery()).node();
+  if (!result || std::strcmp(result.child_value("state"), "5") != 0) return false;
+  figures.cpuTime = result.child_value("final_cpu_time");
+  figures.elapsedTime = result.child_value("final_elapsed_time");
+  figures.planClass = result.child_value("plan_class");
+  return true;
+}
+
+// The same from the RPC list of all results, times in whole seconds. An
+// uploaded result is one the client is ready to report, in state 5.
+bool finalFiguresFromRpc(const std::string& name, FinalFigures& figures) {
+  for (const RESULT* result : allResults.results) {
+    if (!result || name != result->name) continue;
+    if (!result->ready_to_report || result->state != 5) return false;
+    figures.cpuTime = std::to_string(truncatedInt(result->final_cpu_time));
+    figures.elapsedTime = std::to_string(truncatedInt(result->final_elapsed_time));
+    figures.planClass = result->plan_class;
+    return true;
+  }
+  return false;
+}
+
+// Each completion happens at most once per result, so the poll between cycles
+// and the pass may both complete the same result.
+void storeFinalFigures(const std::string& name, const FinalFigures& figures) {
+  CollectionState& state = collectionState;
+  auto known = state.resultMap.find(name);
+  const std::string descriptor = known == state.resultMap.end() ? std::string() : known->second;
+
+  if (state.dureeMap.find(name) == state.dureeMap.end()) {
+    state.dureeMap[name] = descriptor + ";" + figures.cpuTime + ";" + figures.elapsedTime;
+  }
+  auto pending = pendingUploadMap.find(name);
+  if (pending != pendingUploadMap.end()) {
+    state.uploadMap[name] = descriptor + ";" + pending->second + ";" + figures.cpuTime;
+    pendingUploadMap.erase(pending);
+  }
+  // Only the form stored at identification ends with ";"; a completed value
+  // does not, which keeps the completion from being appended twice.
+  auto download = state.downloadMap.find(name);
+  if (download != state.downloadMap.end() && download->second != "inconnu" &&
+      !download->second.empty() && download->second.back() == ';') {
+    download->second += figures.planClass + ";" + figures.cpuTime;
+  }
+}
+
+// A finished result leaves the client's active list at once but stays in its
+// list of all results until reported. If it was received after lastNewWu, the
+// active pass has counted it as new work, and the new-work scan would count it
+// again without its delaiMap entry; the scan drops the entry once it has moved
+// lastNewWu past the result's reception.
+bool mayStillBeCountedAsNew(const std::string& name) {
+  auto delai = collectionState.delaiMap.find(name);
+  if (delai == collectionState.delaiMap.end()) return false;
+  // "received;deadline", received truncated to whole seconds.
+  long long received = std::atoll(delai->second.c_str());
+  return received >= collectionState.lastNewWu;
+}
+
+void eraseFileSizes(const std::string& name) {
+  CollectionState& state = collectionState;
+  auto count = state.nbFileResultMap.find(name);
+  int last = count == state.nbFileResultMap.end() ? 0 : count->second;
+  for (int i = 0; i <= last; ++i) state.sizeFileResultMap.erase(name + "_" + std::to_string(i));
+  if (count != state.nbFileResultMap.end()) state.nbFileResultMap.erase(count);
+}
+
+// Writes every record collected for one finished result, in the order the
+// result file documents, and erases its entries (resultMap excepted).
+void writeAndForget(const std::string& name, const std::string& descriptor) {
+  CollectionState& state = collectionState;
+  const long long stamp = state.cycleStartTime;
+  const std::string workUnit = workUnitName(name);
+
+  auto upload = state.uploadMap.find(name);
+  if (upload != state.uploadMap.end()) {
+    resultAppend("%lld;upload;%s\n", stamp, upload->second.c_str());
+    state.uploadMap.erase(upload);
+  }
+  auto download = state.downloadMap.find(name);
+  if (download != state.downloadMap.end()) {
+    if (download->second != "inconnu") {
+      resultAppend("%lld;download;%s\n", stamp, download->second.c_str());
+    }
+    state.downloadMap.erase(download);
+  }
+  auto conso = state.consoMap.find(name);
+  if (conso != state.consoMap.end()) {
+    resultAppend("%lld;conso|%s;%s\n", stamp, workUnit.c_str(), conso->second.c_str());
+    state.consoMap.erase(conso);
+  }
+  auto check = state.checkMap.find(name);
+  if (check != state.checkMap.end()) {
+    resultAppend("%lld;check|%s;%s\n", stamp, workUnit.c_str(), check->second.c_str());
+    state.checkMap.erase(check);
+  }
+  auto occupation = state.occupationMap.find(name);
+  if (occupation != state.occupationMap.end()) {
+    resultAppend("%lld;occupation;%s\n", stamp, occupation->second.c_str());
+    state.occupationMap.erase(occupation);
+  }
+  auto duree = state.dureeMap.find(name);
+  if (duree != state.dureeMap.end()) {
+    resultAppend("%lld;duree|%s;%s;\n", stamp, workUnit.c_str(), duree->second.c_str());
+    state.dureeMap.erase(duree);
+  }
+  const std::string runKey = name + ";" + descriptor;
+  auto run = state.runMap.find(runKey);
+  if (run != state.runMap.end()) {
+    int weight = truncatedInt(run->second);
+    auto resources = resourcesMap.find(runKey);
+    if (resources != resourcesMap.end()) {
+      resultAppend("%lld;run;%s;%s;%d;%s;\n", stamp, name.c_str(), descriptor.c_str(), weight,
+                   resources->second.c_str());
+      resourcesMap.erase(resources);
+    } else {
+      resultAppend("%lld;run;%s;%s;%d;\n", stamp, name.c_str(), descriptor.c_str(), weight);
+    }
+    state.runMap.erase(run);
+  }
+
+  if (!mayStillBeCountedAsNew(name)) state.delaiMap.erase(name);
+  state.dirMap.erase(name);
+  state.ecartReleveMap.erase(name);
+  state.prochainReleveMap.erase(name);
+  eraseFileSizes(name);
+}
+
+}  // namespace
+
+void accountFinishedWork() {
+  finishedResultList.clear();
+  stateLoaded = false;
+  for (const auto& entry : collectionState.resultMap) {
+    const std::string& name = entry.first;
+    if (isActive(name)) continue;
+    // Without the client's state the result waits, entries intact, for a
+    // later pass.
+    if (completeFinishedResult(name) != 0) continue;
+    writeAndForget(name, entry.second);
+    finishedResultList.push_back(name);
+  }
+  for (const std::string& name : finishedResultList) collectionState.resultMap.erase(name);
+}
+
+int completeFinishedResult(std::string resultName) {
+  if (!loadFinalState()) {
+    logLine("%s Erreur wu_terminee (chargement state)\n", logPrefix());
+    return -1;
+  }
+  FinalFigures figures;
+  bool uploaded = ClientStateSource == "file" ? finalFiguresFromFile(resultName, figures)
+                                              : finalFiguresFromRpc(resultName, figures);
+  if (uploaded) storeFinalFigures(resultName, figures);
+  return 0;
+}

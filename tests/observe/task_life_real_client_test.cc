@@ -1,0 +1,144 @@
+// The whole road of a result, with the real vantrel program observing a real
+// BOINC client in test mode: a worker task runs, finishes, uploads to the
+// loopback project server and is reported; the scheduler's reply hands out a
+// new job, which the end of the run counts as new work.
+//
+// The scheduler does not acknowledge reports, so the finished result stays in
+// the client in state 5 as it does on a volunteer's host, where reports wait
+// for the next scheduler contact. The cycles are long enough for the worker
+// to exit and upload within the first one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ctime>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/project_server_stub.h"
+#include "support/real_client.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+const char kDescriptor[] = "cpu;Sandbox Project;sbworker|sbworker (sandbox);x86_64-pc-linux-gnu;";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::string line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    result.push_back(line);
+    line.clear();
+  }
+  return result;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A one-second job of the worker with a 10-byte output, as a scheduler reply
+// hands it out.
+std::string newJob(const std::string& uploadUrl) {
+  std::string deadline = std::to_string(std::time(nullptr) + 7 * 86400);
+  return "<file_info>\n    <name>life_new_0_0</name>\n    <generated_locally/>\n"
+         "    <upload_when_present/>\n    <max_nbytes>10000000</max_nbytes>\n"
+         "    <url>" +
+         uploadUrl +
+         "</url>\n</file_info>\n"
+         "<workunit>\n    <name>life_new</name>\n    <app_name>sbworker</app_name>\n"
+         "    <version_num>100</version_num>\n    <command_line>1 10</command_line>\n"
+         "    <rsc_fpops_est>1000000000.0</rsc_fpops_est>\n"
+         "    <rsc_fpops_bound>1000000000000.0</rsc_fpops_bound>\n"
+         "    <rsc_memory_bound>100000000.0</rsc_memory_bound>\n"
+         "    <rsc_disk_bound>100000000.0</rsc_disk_bound>\n</workunit>\n"
+         "<result>\n    <name>life_new_0</name>\n    <wu_name>life_new</wu_name>\n"
+         "    <platform>x86_64-pc-linux-gnu</platform>\n    <version_num>100</version_num>\n"
+         "    <report_deadline>" +
+         deadline +
+         ".000000</report_deadline>\n    <file_ref>\n        <file_name>life_new_0_0</file_name>\n"
+         "        <open_name>out</open_name>\n    </file_ref>\n</result>\n";
+}
+
+TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
+  ProjectServerStub server;
+  server.setAcknowledge(false);
+  SandboxProject project;
+  project.uploadUrl = server.uploadUrl();
+  project.schedulerUrl = server.schedulerUrl();
+  SandboxJob job = sandboxJob("life_w");
+  job.seconds = 2;
+  job.outputBytes = 12345;
+  job.inputBytes = 2048;
+  project.jobs.push_back(job);
+  server.offerWork(newJob(server.uploadUrl()));
+
+  RealClient client(project);
+  ASSERT_TRUE(client.start()) << client.eventLog();
+  ScratchDir task;
+  int pid = startChild(
+      VANTREL_EXE,
+      {"-t", client.dataDir(), "-p", std::to_string(client.port()), "-c", "18", "-n", "2"},
+      task.path());
+
+  // The worker's final times as the client stores them, while it still holds
+  // the result.
+  std::string cpu, elapsed;
+  waitFor(
+      [&] {
+        pugi::xml_document state;
+        if (!state.load_file((client.dataDir() + "/client_state.xml").c_str())) return false;
+        for (pugi::xml_node r : state.child("client_state").children("result")) {
+          std::string stage = r.child_value("state");
+          if (std::string(r.child_value("name")) != "life_w_0" || (stage != "4" && stage != "5"))
+            continue;
+          cpu = r.child_value("final_cpu_time");
+          elapsed = r.child_value("final_elapsed_time");
+        }
+        return !cpu.empty();
+      },
+      60);
+  int status = waitChild(pid, 120);
+  if (status == -1000) ::kill(pid, SIGKILL);
+  ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));
+  ASSERT_FALSE(cpu.empty()) << client.eventLog();
+  EXPECT_EQ(server.uploadedBytes("life_w_0_0"), 12345);
+  EXPECT_THAT(server.reportedResults(), ::testing::Contains("life_w_0")) << client.eventLog();
+
+  const std::string out = readFile(task.file("out"));
+  const std::vector<std::string> all = lines(out);
+  const std::string d = kDescriptor;
+  size_t upload = 0;
+  while (upload < all.size() &&
+         all[upload].find(";upload;" + d + ";12345.000000;") == std::string::npos) {
+    ++upload;
+  }
+  ASSERT_LT(upload + 6, all.size()) << out;
+  const std::string stamp = all[upload].substr(0, all[upload].find(';') + 1);
+  EXPECT_EQ(all[upload], stamp + "upload;" + d + ";12345.000000;" + cpu);
+  EXPECT_EQ(all[upload + 1],
+            stamp + "download;Sandbox Project;sbworker|sbworker (sandbox);2048.000000;;" + cpu);
+  EXPECT_TRUE(startsWith(all[upload + 2], stamp + "conso|life_w;" + d + ";")) << out;
+  EXPECT_TRUE(startsWith(all[upload + 3], stamp + "check|life_w;" + d + ";")) << out;
+  EXPECT_TRUE(startsWith(all[upload + 4], stamp + "occupation;" + d + ";")) << out;
+  EXPECT_EQ(all[upload + 5], stamp + "duree|life_w;" + d + ";" + cpu + ";" + elapsed + ";");
+  EXPECT_TRUE(startsWith(all[upload + 6], stamp + "run;life_w_0;" + d + ";")) << out;
+
+  // The job handed out with the report arrived during the run: one new
+  // result, counted once.
+  int newWork = 0;
+  for (const std::string& line : all) {
+    if (line.find(";New_wu;") == std::string::npos) continue;
+    ++newWork;
+    EXPECT_THAT(line, ::testing::EndsWith(";New_wu;Sandbox Project;sbworker|sbworker (sandbox);1"));
+  }
+  EXPECT_EQ(newWork, 1) << out << client.eventLog();
+}
+
+}  // namespace
