@@ -5,9 +5,9 @@
 
 #include <string>
 
-extern bool stateLoaded;                // loaded for the current pass
-extern std::string ClientStateSource;   // "file", "rpc", or empty before the first load
-extern bool nonCpuIntensive;            // answer of the last lookupNonCpuIntensive
+extern bool stateLoaded;               // loaded for the current pass
+extern std::string ClientStateSource;  // "file", "rpc", or empty before the first load
+extern bool nonCpuIntensive;           // answer of the last lookupNonCpuIntensive
 
 // Discards the parsed document and clears stateLoaded (start of every cycle).
 void discardClientState();

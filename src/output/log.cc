@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/format_text.h"
+
 namespace {
 char prefixBuffer[256];
 }
@@ -18,17 +20,8 @@ const char* logPrefix() {
 void logLine(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) {
-    va_end(args);
-    return;
-  }
-  std::string line(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(&line[0], line.size(), format, args);
+  std::string line = formatTextV(format, args);
   va_end(args);
-  std::fwrite(line.data(), 1, static_cast<size_t>(length), stderr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/format_text.h"
+
 ResultWriter resultFile;
 
 namespace {
@@ -11,14 +13,8 @@ namespace {
 // cut long records (the series of a long task); format here and hand MFILE
 // the finished bytes.
 void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return;
-  std::string record(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(&record[0], record.size(), format, args);
-  writer.file.write(record.data(), 1, static_cast<size_t>(length));
+  std::string record = formatTextV(format, args);
+  if (!record.empty()) writer.file.write(record.data(), 1, record.size());
 }
 }  // namespace
 

@@ -32,8 +32,8 @@ void realSleepMillis(long long milliseconds) {
 std::uint64_t realCounterValue() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  std::uint64_t nanoseconds =
-      static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+  std::uint64_t nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL +
+                              static_cast<std::uint64_t>(now.tv_nsec);
   return nanoseconds / 100;
 }
 
@@ -55,7 +55,8 @@ std::uint64_t realSerializedTimeStamp() {
 void setClockOverride(const ClockOverride* clock) { activeOverride = clock; }
 
 long long unixTime() {
-  if (activeOverride && activeOverride->unixTime) return activeOverride->unixTime(activeOverride->context);
+  if (activeOverride && activeOverride->unixTime)
+    return activeOverride->unixTime(activeOverride->context);
   return realUnixTime();
 }
 
@@ -75,7 +76,8 @@ bool counterFrequency(std::uint64_t* ticksPerSecond) {
 }
 
 std::uint64_t counterValue() {
-  if (activeOverride && activeOverride->counterValue) return activeOverride->counterValue(activeOverride->context);
+  if (activeOverride && activeOverride->counterValue)
+    return activeOverride->counterValue(activeOverride->context);
   return realCounterValue();
 }
 

@@ -21,7 +21,9 @@
 
 namespace {
 
-std::string fileKey(const std::string& result, int index) { return result + "_" + std::to_string(index); }
+std::string fileKey(const std::string& result, int index) {
+  return result + "_" + std::to_string(index);
+}
 
 std::string formatBytes(double bytes) {
   char text[64];

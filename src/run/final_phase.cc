@@ -14,7 +14,8 @@ void closeRun() {
   CollectionState& state = collectionState;
   cycleStages.detectNewWork();
 
-  for (const auto& app : state.dlAppMap) resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
+  for (const auto& app : state.dlAppMap)
+    resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
 
   for (const auto& run : state.runMap) {
     long long weight = static_cast<long long>(run.second);

@@ -21,7 +21,8 @@ namespace {
 
 [[noreturn]] void failResultOpen(int code, int openErrno) {
   logLine("%s output open failed:\n", logPrefix());
-  logLine("%s resolved name %s, retval %s\n", logPrefix(), runParams.resultPath, std::strerror(code));
+  logLine("%s resolved name %s, retval %s\n", logPrefix(), runParams.resultPath,
+          std::strerror(code));
   logLine("open: %s\n", std::strerror(openErrno));
   std::exit(1);
 }
@@ -59,8 +60,9 @@ void runTask(int argc, char** argv) {
   boinc_resolve_filename("out", runParams.resultPath, sizeof runParams.resultPath);
   boinc_resolve_filename("checkpoint", runParams.checkpointPath, sizeof runParams.checkpointPath);
 
-  runParams.cacheFilePath =
-      runParams.testMode ? std::string("cache") : std::string(runParams.initData.project_dir) + "/cache";
+  runParams.cacheFilePath = runParams.testMode
+                                ? std::string("cache")
+                                : std::string(runParams.initData.project_dir) + "/cache";
 
   FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "r");
   if (checkpoint != nullptr) {

@@ -40,7 +40,7 @@ struct CollectionState {
   TextMap appMap;               // application -> user-friendly name
   TextMap platformMap;          // "<app>_<version>" -> platform
   std::vector<std::string> activeProjects;
-  NumberMap runMap;             // runKey -> accumulated run weight
+  NumberMap runMap;  // runKey -> accumulated run weight
 };
 
 extern CollectionState collectionState;

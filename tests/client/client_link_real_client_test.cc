@@ -1,19 +1,17 @@
-// ClientLink against Debian's real BOINC client, run privately without any
-// project: every request the application makes is accepted without
+// ClientLink against Debian's real BOINC client, run privately with a local
+// project and no task: every request the application makes is accepted without
 // authorisation and parsed into its answer object.
 #include <gtest/gtest.h>
 
 #include "client/client_link.h"
 #include "run/parameters.h"
-#include "support/minimal_client.h"
-#include "support/scratch_dir.h"
+#include "support/real_client.h"
 
 namespace {
 
 TEST(ClientLinkRealClient, EveryRequestSucceedsAndFillsItsObject) {
-  ScratchDir dir;
-  MinimalClient client(dir.path());
-  ASSERT_TRUE(client.running()) << client.log();
+  RealClient client{SandboxProject()};
+  ASSERT_TRUE(client.start()) << client.eventLog();
   runParams.guiRpcPort = client.port();
   lastFailedRequestTime = 0;
   // Stale answers from an earlier cycle must not survive a successful request.

@@ -7,7 +7,7 @@
 TEST(ProcessorClock, TruncatesTheMeasuredRate) {
   FakeClock clock;
   clock.counterFrequency = 10000000ULL;
-  clock.counterStep = 2500;  // the busy wait ends after a few reads
+  clock.counterStep = 2500;                // the busy wait ends after a few reads
   clock.timeStampPerCounterTick = 239.49;  // 2,394,900,000 ticks per second
   FakeClockGuard guard(clock);
   EXPECT_EQ(measureProcessorClock(), 2394);

@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
 
 #include <chrono>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 

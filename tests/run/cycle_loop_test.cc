@@ -3,12 +3,11 @@
 #include "run/cycle_loop.h"
 
 #include <boinc_api.h>
+#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
@@ -23,10 +22,10 @@ namespace {
 // What the scripted stages do and saw. One instance per test.
 struct StageScript {
   FakeClock* clock = nullptr;
-  long long stageSeconds = 0;      // time the active-task pass takes
-  bool activeRequestOk = true;     // what sampleActiveTasks reports
-  bool hostIdZero = false;         // the host stage finds no host id
-  int completeResult = 0;          // what completeFinishedResult returns
+  long long stageSeconds = 0;          // time the active-task pass takes
+  bool activeRequestOk = true;         // what sampleActiveTasks reports
+  bool hostIdZero = false;             // the host stage finds no host id
+  int completeResult = 0;              // what completeFinishedResult returns
   std::vector<long long> cycleStarts;  // collectionState.cycleStartTime at each pass
   int hostStages = 0;
   int finishedPasses = 0;
@@ -93,7 +92,8 @@ TEST_F(CycleLoop, FreshTaskStartsItsFirstCycleAtOnce) {
   std::string text = env_.resultText();
   std::smatch match;
   ASSERT_TRUE(std::regex_search(text, match, std::regex("^Credit_cycle;7.000000;1\n(.*)\n")));
-  EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(R"(\d\d:\d\d:\d\d \(\d+\): cycle1)"))) << match[1];
+  EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(R"(\d\d:\d\d:\d\d \(\d+\): cycle1)")))
+      << match[1];
 }
 
 TEST_F(CycleLoop, PollsOnceASecondUntilTheNextCycleIsDue) {
@@ -192,7 +192,8 @@ TEST_F(CycleLoop, HostIdZeroWritesOnlyCycleLinesAndStillEnds) {
   EXPECT_EQ(script_.hostStages, 3) << "the host stage runs again every cycle";
   EXPECT_TRUE(script_.cycleStarts.empty()) << "no task stage runs";
   std::string text = env_.resultText();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"((\d\d:\d\d:\d\d \(\d+\): cycle\d\n){3})"))) << text;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"((\d\d:\d\d:\d\d \(\d+\): cycle\d\n){3})")))
+      << text;
   EXPECT_FALSE(fileExists(env_.dir().file("checkpoint"))) << "no checkpoint from such cycles";
   // The early end restarts the cycle's clock: cycles stay cycleLength apart.
   EXPECT_EQ(pollSleeps(), 0);

@@ -1,8 +1,8 @@
 #include "run/final_phase.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "run/cycle_stages.h"
 #include "run/process_state.h"
@@ -67,7 +67,8 @@ TEST_F(FinalPhase, PrunesVanishedInputFilesAndSavesACacheWithoutRuns) {
   std::string cache = readFile(env_.dir().file("cache"));
   EXPECT_NE(cache.find("Last_new_wu"), std::string::npos) << "the state was saved";
   EXPECT_EQ(cache.find("\nRun\t"), std::string::npos) << cache;
-  EXPECT_NE(cache.find("File\t" + env_.dir().file("kept") + "\t1.000000\n"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("File\t" + env_.dir().file("kept") + "\t1.000000\n"), std::string::npos)
+      << cache;
   EXPECT_EQ(cache.find("gone"), std::string::npos) << cache;
 }
 

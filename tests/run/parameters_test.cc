@@ -46,11 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"defaults", {}, 31416, 60, 180, 7.0, false, ""},
         OptionCase{"lengthThenCount", {"-c", "30", "-n", "4"}, 31416, 30, 4, 7.0, false, ""},
         OptionCase{"countThenLength", {"-n", "4", "-c", "30"}, 31416, 30, 4, 7.0, false, ""},
-        OptionCase{"allOptions", {"-p", "5000", "-c", "2", "-n", "3", "-g", "2.5", "-t", "C:/BOINC/data"},
-                   5000, 2, 3, 2.5, true, "C:/BOINC/data"},
+        OptionCase{"allOptions",
+                   {"-p", "5000", "-c", "2", "-n", "3", "-g", "2.5", "-t", "C:/BOINC/data"},
+                   5000,
+                   2,
+                   3,
+                   2.5,
+                   true,
+                   "C:/BOINC/data"},
         OptionCase{"repeatedKeepsLast", {"-n", "4", "-n", "9"}, 31416, 60, 9, 7.0, false, ""},
         OptionCase{"unknownIgnored", {"-x", "7", "plain", "-n", "2"}, 31416, 60, 2, 7.0, false, ""},
-        OptionCase{"upperCaseIsNotAnOption", {"-P", "99", "-N", "3"}, 31416, 60, 180, 7.0, false, ""},
+        OptionCase{
+            "upperCaseIsNotAnOption", {"-P", "99", "-N", "3"}, 31416, 60, 180, 7.0, false, ""},
         OptionCase{"atoiLeadingDigits", {"-c", "12abc"}, 31416, 12, 180, 7.0, false, ""},
         OptionCase{"atoiBlankAndSign", {"-n", " -3"}, 31416, 60, -3, 7.0, false, ""},
         OptionCase{"atoiNoDigits", {"-p", "x"}, 0, 60, 180, 7.0, false, ""},
@@ -59,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"optionAsLastArgumentIgnored", {"-n", "5", "-c"}, 31416, 60, 5, 7.0, false, ""},
         // An option's value is itself tried against the later options.
         OptionCase{"valueTriedAgainstLaterOptions", {"-p", "-c", "30"}, 0, 30, 180, 7.0, false, ""},
-        OptionCase{"testModeDirUnchanged", {"-t", "C:\\BOINC\\data"}, 31416, 60, 180, 7.0, true,
+        OptionCase{"testModeDirUnchanged",
+                   {"-t", "C:\\BOINC\\data"},
+                   31416,
+                   60,
+                   180,
+                   7.0,
+                   true,
                    "C:\\BOINC\\data"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
@@ -74,11 +87,12 @@ TEST_P(DataDirectory, TwoLevelsAboveTheSlot) {
   EXPECT_EQ(findDataDirectory(GetParam().workingDirectory), GetParam().dataDirectory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DataDirectory,
-                         ::testing::Values(DirectoryCase{"C:\\ProgramData\\BOINC\\slots\\3", "C:/ProgramData/BOINC"},
-                                           DirectoryCase{"D:\\BOINC\\slots\\12", "D:/BOINC"},
-                                           DirectoryCase{"/var/lib/boinc-client/slots/0", "/var/lib/boinc-client"},
-                                           DirectoryCase{"noseparator", "noseparator"},
-                                           DirectoryCase{"one/level", "one"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataDirectory,
+    ::testing::Values(DirectoryCase{"C:\\ProgramData\\BOINC\\slots\\3", "C:/ProgramData/BOINC"},
+                      DirectoryCase{"D:\\BOINC\\slots\\12", "D:/BOINC"},
+                      DirectoryCase{"/var/lib/boinc-client/slots/0", "/var/lib/boinc-client"},
+                      DirectoryCase{"noseparator", "noseparator"},
+                      DirectoryCase{"one/level", "one"}));
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "run/resumption.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "client/client_link.h"
 #include "run/parameters.h"

@@ -1,11 +1,10 @@
 // Start-up as real processes of the built program, in scratch directories.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/child_process.h"
 #include "support/fake_rpc_server.h"
@@ -56,17 +55,21 @@ TEST_P(HeaderRecords, FreshTaskBeginsWithTheThreeHeaders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderRecords,
-    ::testing::Values(HeaderCase{"defaults", {}, "Longueur_wu;10800", "Credit_cycle;7.000000;180"},
-                      HeaderCase{"lengthAndCount", {"-c", "30", "-n", "4"}, "Longueur_wu;120", "Credit_cycle;7.000000;4"},
-                      HeaderCase{"credit", {"-g", "2.5"}, "Longueur_wu;10800", "Credit_cycle;2.500000;180"}),
+    ::testing::Values(
+        HeaderCase{"defaults", {}, "Longueur_wu;10800", "Credit_cycle;7.000000;180"},
+        HeaderCase{"lengthAndCount",
+                   {"-c", "30", "-n", "4"},
+                   "Longueur_wu;120",
+                   "Credit_cycle;7.000000;4"},
+        HeaderCase{"credit", {"-g", "2.5"}, "Longueur_wu;10800", "Credit_cycle;2.500000;180"}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST(StartUp, ProcessorClockHeaderIsMeasured) {
   ScratchDir dir;
   FakeRpcServer client;
   serveIdleClient(client);
-  ChildResult run =
-      runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-p", std::to_string(client.port())}, dir.path());
+  ChildResult run = runChild(
+      VANTREL_EXE, {"-t", dir.path(), "-n", "0", "-p", std::to_string(client.port())}, dir.path());
   ASSERT_EQ(run.exitStatus, 0);
   std::string first = lines(readFile(dir.file("out"))).at(0);
 #if defined(__x86_64__)
@@ -81,7 +84,9 @@ TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
   std::string port = std::to_string(client.port());
   writeFile(dir.file("out"), "earlier;record\n");
   // Without a checkpoint the task is fresh: the file left there is emptied.
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path()).exitStatus, 0);
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path())
+                .exitStatus,
+            0);
   std::vector<std::string> fresh = lines(readFile(dir.file("out")));
   ASSERT_GE(fresh.size(), 3u);
   EXPECT_TRUE(std::regex_match(fresh[0], kClockHeader));
@@ -89,7 +94,9 @@ TEST(StartUp, RestartAppendsAndRepeatsTheHeaders) {
   // With a checkpoint the task is resumed: earlier records stay in front.
   writeFile(dir.file("out"), "earlier;record\n");
   writeFile(dir.file("checkpoint"), "1\n1700000000\n1700000000\n");
-  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path()).exitStatus, 0);
+  ASSERT_EQ(runChild(VANTREL_EXE, {"-t", dir.path(), "-n", "1", "-c", "1", "-p", port}, dir.path())
+                .exitStatus,
+            0);
   std::vector<std::string> resumed = lines(readFile(dir.file("out")));
   ASSERT_GE(resumed.size(), 4u);
   EXPECT_EQ(resumed[0], "earlier;record");
@@ -107,10 +114,14 @@ TEST(StartUp, UnopenableResultFileEndsWithStatusOne) {
   std::vector<std::string> log = lines(readFile(dir.file("stderr.txt")));
   std::vector<std::string> failure;
   for (const std::string& line : log)
-    if (line.find("output open failed") != std::string::npos || !failure.empty()) failure.push_back(line);
+    if (line.find("output open failed") != std::string::npos || !failure.empty())
+      failure.push_back(line);
   ASSERT_EQ(failure.size(), 3u) << readFile(dir.file("stderr.txt"));
-  EXPECT_TRUE(std::regex_match(failure[0], std::regex(R"(\d\d:\d\d:\d\d \(\d+\): output open failed:)")));
-  EXPECT_TRUE(std::regex_match(failure[1], std::regex(R"(\d\d:\d\d:\d\d \(\d+\): resolved name out, retval Unknown error -108)")))
+  EXPECT_TRUE(
+      std::regex_match(failure[0], std::regex(R"(\d\d:\d\d:\d\d \(\d+\): output open failed:)")));
+  EXPECT_TRUE(std::regex_match(
+      failure[1],
+      std::regex(R"(\d\d:\d\d:\d\d \(\d+\): resolved name out, retval Unknown error -108)")))
       << failure[1];
   EXPECT_EQ(failure[2], "open: Is a directory");
 }

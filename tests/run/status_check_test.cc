@@ -2,9 +2,9 @@
 // task), against a fake client whose status the tests script.
 #include "run/status_check.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "client/client_link.h"
 #include "run/cycle_loop.h"
@@ -22,7 +22,8 @@ std::string ccStatus(int networkSuspendReason) {
   std::string reply = readTestData("rpc/get_cc_status.xml");
   std::string from = "<network_suspend_reason>0</network_suspend_reason>";
   reply.replace(reply.find(from), from.size(),
-                "<network_suspend_reason>" + std::to_string(networkSuspendReason) + "</network_suspend_reason>");
+                "<network_suspend_reason>" + std::to_string(networkSuspendReason) +
+                    "</network_suspend_reason>");
   return reply;
 }
 

@@ -25,7 +25,8 @@ FakeClockGuard::FakeClockGuard(FakeClock& clock) {
   hooks_.hasTimeStampCounter = [](void* c) { return of(c).hasTimeStamp; };
   hooks_.serializedTimeStamp = [](void* c) {
     FakeClock& clock = of(c);
-    return static_cast<std::uint64_t>(static_cast<double>(clock.counterTicks) * clock.timeStampPerCounterTick);
+    return static_cast<std::uint64_t>(static_cast<double>(clock.counterTicks) *
+                                      clock.timeStampPerCounterTick);
   };
   platform::setClockOverride(&hooks_);
 }

@@ -18,8 +18,8 @@ struct FakeClock {
   bool hasCounter = true;
   std::uint64_t counterFrequency = 10000000ULL;
   std::uint64_t counterTicks = 0;
-  std::uint64_t counterStep = 1;        // ticks added at every counter read
-  double timeStampPerCounterTick = 0;   // time-stamp ticks per counter tick
+  std::uint64_t counterStep = 1;       // ticks added at every counter read
+  double timeStampPerCounterTick = 0;  // time-stamp ticks per counter tick
   bool hasTimeStamp = true;
 
   long long seconds() const { return nowMillis / 1000; }

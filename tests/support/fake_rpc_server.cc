@@ -240,7 +240,8 @@ std::string readTestData(const std::string& name) {
 
 void serveIdleClient(FakeRpcServer& server) {
   server.reply("get_cc_status", readTestData("rpc/get_cc_status.xml"));
-  server.reply("get_results", "<boinc_gui_rpc_reply>\n<results>\n</results>\n</boinc_gui_rpc_reply>\n");
+  server.reply("get_results",
+               "<boinc_gui_rpc_reply>\n<results>\n</results>\n</boinc_gui_rpc_reply>\n");
   server.reply("exchange_versions", readTestData("rpc/exchange_versions.xml"));
   server.reply("get_host_info", readTestData("rpc/get_host_info.xml"));
 }

@@ -1,10 +1,9 @@
 #include "support/run_environment.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
@@ -27,7 +26,8 @@ RunEnvironment::RunEnvironment() {
   resetProcessState();
   runParams.clientDataDir = dir_.path();
   resultWriterClose(resultFile);
-  if (resultWriterOpen(resultFile, "out", "wb") != 0) ADD_FAILURE() << "cannot open the result file";
+  if (resultWriterOpen(resultFile, "out", "wb") != 0)
+    ADD_FAILURE() << "cannot open the result file";
 }
 
 RunEnvironment::~RunEnvironment() {

@@ -10,38 +10,27 @@
 #include "run/process_state.h"
 #include "state/collection_state.h"
 #include "support/fake_rpc_server.h"
+#include "support/stage_harness.h"
 
 void StageFixture::SetUp() { resetAll(); }
 
 void StageFixture::TearDown() {
-  if (resultFile.isOpen) resultFile.file.close();
-  resultFile.isOpen = false;
+  resultWriterClose(resultFile);
+  resetStageState();
   activeResults.clear();
   allResults.clear();
-  stateLoaded = false;
-  ClientStateSource.clear();
-  lastFailedRequestTime = 0;
 }
 
 void StageFixture::resetAll() {
-  collectionState = CollectionState();
-  collectionState.cycleStartTime = kCycleStart;
-  currentTime = kCycleStart;
-  processorModel.clear();
-  resourcesMap.clear();
-  activeTaskList.clear();
-  cpuLoadSum = 0;
-  correctionFactor = 1.0;
-  pendingUploadMap.clear();
+  resetStageState();
   activeResults.clear();
   allResults.clear();
-  stateLoaded = false;
-  ClientStateSource.clear();
-  lastFailedRequestTime = 0;
+  collectionState.cycleStartTime = kCycleStart;
+  currentTime = kCycleStart;
   runParams.clientDataDir = dir.path();
   runParams.guiRpcPort = unusedLoopbackPort();
-  if (resultFile.isOpen) resultFile.file.close();
   std::remove(dir.file("client_state.xml").c_str());
+  resultWriterClose(resultFile);
   std::string out = dir.file("out" + std::to_string(++resultFileNumber));
   ASSERT_EQ(resultWriterOpen(resultFile, out.c_str(), "wb"), 0);
 }

@@ -1,6 +1,6 @@
-// A clean process for tests of the task stages: empty collection and process
-// state, empty client answers, a scratch client data directory and a fresh
-// result file in it.
+// A clean process for tests of the task stages (resetStageState, plus empty
+// client answers), a scratch client data directory and a fresh result file in
+// it, with helpers to craft the client's state file and replies.
 #ifndef VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
 #define VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
 
