@@ -68,17 +68,30 @@ std::string summarize(const std::string& text) {
   out << "cycles run: " << cycles.size() << "\n";
   out << "tasks seen: " << seen.size() << "\n";
   for (const std::string& name : seen) out << "  " << name << "\n";
-  out << "series collected (samples per finished task):\n";
-  std::map<std::string, size_t> lengths;
-  for (const char* tag : {"conso|", "check|", "occupation"}) {
-    for (const std::string& line : recordsTagged(text, tag)) {
-      std::vector<std::string> fields = splitFields(line);
-      // time; tag; five descriptor fields; then one field per sample
-      size_t samples = fields.size() > 7 ? fields.size() - 7 : 0;
-      std::string name = fields[1];
-      if (fields[1] == "occupation") name = "occupation;" + fields[4];
-      out << "  " << name << ": " << samples << "\n";
+  // The three series of a finished task follow one another: conso|wu,
+  // check|wu, then occupation (which names no work unit).
+  out << "series of the finished tasks (samples of memory, CPU time, disk):\n";
+  std::string current;
+  std::map<std::string, std::vector<size_t>> series;
+  std::vector<std::string> order;
+  for (const std::string& line : resultLines(text)) {
+    std::vector<std::string> fields = splitFields(line);
+    if (fields.size() < 7) continue;
+    // time; tag; five descriptor fields; then one field per sample
+    size_t samples = fields.size() - 7;
+    if (fields[1].rfind("conso|", 0) == 0) {
+      current = fields[1].substr(6);
+      order.push_back(current);
+      series[current].push_back(samples);
+    } else if (fields[1].rfind("check|", 0) == 0 ||
+               (fields[1] == "occupation" && !current.empty())) {
+      series[current].push_back(samples);
     }
+  }
+  for (const std::string& name : order) {
+    out << "  " << name << ":";
+    for (size_t samples : series[name]) out << " " << samples;
+    out << "\n";
   }
   double up = 0;
   double down = 0;
