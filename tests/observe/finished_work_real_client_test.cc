@@ -1,5 +1,5 @@
 // Finished-work accounting against a real BOINC client: a sandbox worker
-// finishes and uploads its output to the loopback upload stub; the result is
+// finishes and uploads its output to the loopback project server; the result is
 // then completed from the client's own final state, first from its state
 // file, then from its GUI RPC answer.
 #include <gmock/gmock.h>
@@ -17,7 +17,7 @@
 #include "run/process_state.h"
 #include "state/collection_state.h"
 #include "support/child_process.h"
-#include "support/project_server_stub.h"
+#include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/stage_fixture.h"
 
@@ -33,6 +33,7 @@ class FinishedWorkRealClient : public StageFixture {
   // Runs one short worker job through to its upload. The scheduler is left
   // unreachable, so the result stays in the client, ready to report.
   void runWorker(const std::string& workUnit) {
+    ASSERT_TRUE(server.start());
     project.uploadUrl = server.uploadUrl();
     SandboxJob job = sandboxJob(workUnit);
     job.seconds = 1;
@@ -42,9 +43,9 @@ class FinishedWorkRealClient : public StageFixture {
     client.reset(new RealClient(project));
     ASSERT_TRUE(client->start()) << client->eventLog();
     runParams.guiRpcPort = client->port();
-    ASSERT_TRUE(waitFor([&] { return server.uploadedBytes(workUnit + "_0_0") >= 0; }, 90))
+    ASSERT_TRUE(waitFor([&] { return server.hasUpload(workUnit + "_0_0"); }, 90))
         << client->eventLog();
-    EXPECT_EQ(server.uploadedBytes(workUnit + "_0_0"), kOutputBytes);
+    EXPECT_EQ(server.upload(workUnit + "_0_0").size(), static_cast<size_t>(kOutputBytes));
   }
 
   // What the active-task pass and the poll leave for a result.
@@ -70,7 +71,7 @@ class FinishedWorkRealClient : public StageFixture {
   }
 
   SandboxProject project;
-  ProjectServerStub server;
+  ProjectServer server;
   std::unique_ptr<RealClient> client;
 };
 

@@ -11,13 +11,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <ctime>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/project_server_stub.h"
+#include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
 
@@ -45,30 +44,20 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 // A one-second job of the worker with a 10-byte output, as a scheduler reply
 // hands it out.
-std::string newJob(const std::string& uploadUrl) {
-  std::string deadline = std::to_string(std::time(nullptr) + 7 * 86400);
-  return "<file_info>\n    <name>life_new_0_0</name>\n    <generated_locally/>\n"
-         "    <upload_when_present/>\n    <max_nbytes>10000000</max_nbytes>\n"
-         "    <url>" +
-         uploadUrl +
-         "</url>\n</file_info>\n"
-         "<workunit>\n    <name>life_new</name>\n    <app_name>sbworker</app_name>\n"
-         "    <version_num>100</version_num>\n    <command_line>1 10</command_line>\n"
-         "    <rsc_fpops_est>1000000000.0</rsc_fpops_est>\n"
-         "    <rsc_fpops_bound>1000000000000.0</rsc_fpops_bound>\n"
-         "    <rsc_memory_bound>100000000.0</rsc_memory_bound>\n"
-         "    <rsc_disk_bound>100000000.0</rsc_disk_bound>\n</workunit>\n"
-         "<result>\n    <name>life_new_0</name>\n    <wu_name>life_new</wu_name>\n"
-         "    <platform>x86_64-pc-linux-gnu</platform>\n    <version_num>100</version_num>\n"
-         "    <report_deadline>" +
-         deadline +
-         ".000000</report_deadline>\n    <file_ref>\n        <file_name>life_new_0_0</file_name>\n"
-         "        <open_name>out</open_name>\n    </file_ref>\n</result>\n";
+OfferedJob newJob() {
+  OfferedJob job;
+  job.workUnitName = "life_new";
+  job.appName = "sbworker";
+  job.commandLine = "1 10";
+  job.seconds = 1;
+  job.maxOutputBytes = 10000000;
+  return job;
 }
 
 TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
-  ProjectServerStub server;
-  server.setAcknowledge(false);
+  ProjectServer server;
+  ASSERT_TRUE(server.start());
+  server.holdAllAcks();
   SandboxProject project;
   project.uploadUrl = server.uploadUrl();
   project.schedulerUrl = server.schedulerUrl();
@@ -77,7 +66,7 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   job.outputBytes = 12345;
   job.inputBytes = 2048;
   project.jobs.push_back(job);
-  server.offerWork(newJob(server.uploadUrl()));
+  server.offerJob(newJob());
 
   RealClient client(project);
   ASSERT_TRUE(client.start()) << client.eventLog();
@@ -108,8 +97,8 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   if (status == -1000) ::kill(pid, SIGKILL);
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));
   ASSERT_FALSE(cpu.empty()) << client.eventLog();
-  EXPECT_EQ(server.uploadedBytes("life_w_0_0"), 12345);
-  EXPECT_THAT(server.reportedResults(), ::testing::Contains("life_w_0")) << client.eventLog();
+  EXPECT_EQ(server.upload("life_w_0_0").size(), 12345u);
+  EXPECT_TRUE(server.hasReport("life_w_0")) << client.eventLog();
 
   const std::string out = readFile(task.file("out"));
   const std::vector<std::string> all = lines(out);

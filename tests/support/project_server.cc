@@ -149,9 +149,15 @@ void ProjectServer::holdAck(const std::string& resultName) {
   heldAcks_.insert(resultName);
 }
 
+void ProjectServer::holdAllAcks() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdAll_ = true;
+}
+
 void ProjectServer::releaseAcks() {
   std::lock_guard<std::mutex> lock(mutex_);
   heldAcks_.clear();
+  holdAll_ = false;
 }
 
 bool ProjectServer::hasUpload(const std::string& fileName) const {
@@ -279,7 +285,7 @@ std::string ProjectServer::handleScheduler(const std::string& body) {
     result.finalCpuTime = trim(element(xml, "final_cpu_time"));
     result.finalElapsedTime = trim(element(xml, "final_elapsed_time"));
     reports_[result.name] = result;
-    if (heldAcks_.count(result.name) == 0) {
+    if (!holdAll_ && heldAcks_.count(result.name) == 0) {
       reply << "<result_ack>\n    <name>" << result.name << "</name>\n</result_ack>\n";
     }
   }

@@ -62,6 +62,9 @@ class ProjectServer {
   // Reports of this result are recorded but not acknowledged until released,
   // so the client keeps it, uploaded and ready to report.
   void holdAck(const std::string& resultName);
+  // The same for every result, as on a host whose reports wait for the next
+  // scheduler contact: the client reports them again and again.
+  void holdAllAcks();
   void releaseAcks();
 
   bool hasUpload(const std::string& fileName) const;
@@ -87,6 +90,7 @@ class ProjectServer {
   std::map<std::string, ReportedResult> reports_;
   std::map<std::string, std::string> downloads_;
   std::set<std::string> heldAcks_;
+  bool holdAll_ = false;
   std::vector<OfferedJob> offered_;
   bool handedOut_ = false;
   int schedulerRequests_ = 0;
