@@ -211,7 +211,7 @@ TEST_F(FullRun, ResultFileHoldsTheWholeRunAsTheSandboxKnowsIt) {
     // Application downloads: the files of each app version.
     long long vantrelFiles = fileSize(bundleDir() + "/vantrel");
     for (const std::string& library : bundleLibraries()) vantrelFiles += fileSize(library);
-    long long workerFiles = fileSize(E2E_WORKER_EXE);
+    long long workerFiles = fileSize(SANDBOX_WORKER_EXE);
     for (const auto& [app, size] :
          std::vector<std::pair<std::string, long long>>{{vantrelAppName, vantrelFiles},
                                                         {workerAppName, workerFiles},

@@ -79,9 +79,9 @@ Sandbox::Sandbox(int hostId) {
   // An observer must not take a processor from the tasks it observes, nor be
   // preempted (quit) by the client when their processors are all in use.
   project_.nonCpuIntensiveApps.push_back(vantrelAppName);
-  project_.apps.push_back(application(workerAppName, "Worker", 1.0, E2E_WORKER_EXE));
+  project_.apps.push_back(application(workerAppName, "Worker", 1.0, SANDBOX_WORKER_EXE));
   project_.apps.push_back(
-      application(halfWorkerAppName, "Worker (half a CPU)", 0.5, E2E_WORKER_EXE));
+      application(halfWorkerAppName, "Worker (half a CPU)", 0.5, SANDBOX_WORKER_EXE));
 }
 
 Sandbox::~Sandbox() {

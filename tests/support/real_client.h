@@ -12,7 +12,8 @@
 //   ...                                            // stop() or the destructor ends it all
 //
 // The jobs start at once unless marked suspended; by default they run the
-// sandbox worker (SANDBOX_WORKER_EXE, command line "SECONDS OUTPUT_BYTES"),
+// sandbox worker (SANDBOX_WORKER_EXE, command line "SECONDS OUTPUT_BYTES"; see
+// tests/client/sandbox_worker.cc for its optional memory and gate arguments),
 // and their outputs stay in projectDir() because no upload server answers.
 // stop() sends SIGTERM to the client, then SIGKILL after the grace period,
 // and ends the same way every process whose working directory lies under the
