@@ -24,11 +24,6 @@ CalInit calInit = nullptr;
 CalDeviceGetCount calDeviceGetCount = nullptr;
 CalDeviceGetAttribs calDeviceGetAttribs = nullptr;
 
-template <typename Function>
-Function resolve(void* library, const char* name) {
-  return reinterpret_cast<Function>(platform::librarySymbol(library, name));
-}
-
 }  // namespace
 
 void probeCal(const char* libraryName, std::vector<CalGpu>& gpus, ProbeMessages& messages) {
@@ -38,9 +33,10 @@ void probeCal(const char* libraryName, std::vector<CalGpu>& gpus, ProbeMessages&
     addProbeMessage(messages, "No ATI library found.\n");
     return;
   }
-  calInit = resolve<CalInit>(library, "calInit");
-  calDeviceGetCount = resolve<CalDeviceGetCount>(library, "calDeviceGetCount");
-  calDeviceGetAttribs = resolve<CalDeviceGetAttribs>(library, "calDeviceGetAttribs");
+  calInit = platform::librarySymbolAs<CalInit>(library, "calInit");
+  calDeviceGetCount = platform::librarySymbolAs<CalDeviceGetCount>(library, "calDeviceGetCount");
+  calDeviceGetAttribs =
+      platform::librarySymbolAs<CalDeviceGetAttribs>(library, "calDeviceGetAttribs");
   if (calInit == nullptr) {
     addProbeMessage(messages, "calInit() missing from CAL library\n");
     return;

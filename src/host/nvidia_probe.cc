@@ -21,11 +21,6 @@ CuDeviceGet cuDeviceGet = nullptr;
 CuDeviceGetName cuDeviceGetName = nullptr;
 CuDeviceGetAttribute cuDeviceGetAttribute = nullptr;
 
-template <typename Function>
-Function resolve(void* library, const char* name) {
-  return reinterpret_cast<Function>(platform::librarySymbol(library, name));
-}
-
 }  // namespace
 
 int probeNvidia(const char* libraryName, std::vector<NvidiaGpu>& gpus, ProbeMessages& messages) {
@@ -34,11 +29,12 @@ int probeNvidia(const char* libraryName, std::vector<NvidiaGpu>& gpus, ProbeMess
     addProbeMessage(messages, "No NVIDIA library found\n");
     return 0;
   }
-  cuInit = resolve<CuInit>(library, "cuInit");
-  cuDeviceGetCount = resolve<CuDeviceGetCount>(library, "cuDeviceGetCount");
-  cuDeviceGet = resolve<CuDeviceGet>(library, "cuDeviceGet");
-  cuDeviceGetName = resolve<CuDeviceGetName>(library, "cuDeviceGetName");
-  cuDeviceGetAttribute = resolve<CuDeviceGetAttribute>(library, "cuDeviceGetAttribute");
+  cuInit = platform::librarySymbolAs<CuInit>(library, "cuInit");
+  cuDeviceGetCount = platform::librarySymbolAs<CuDeviceGetCount>(library, "cuDeviceGetCount");
+  cuDeviceGet = platform::librarySymbolAs<CuDeviceGet>(library, "cuDeviceGet");
+  cuDeviceGetName = platform::librarySymbolAs<CuDeviceGetName>(library, "cuDeviceGetName");
+  cuDeviceGetAttribute =
+      platform::librarySymbolAs<CuDeviceGetAttribute>(library, "cuDeviceGetAttribute");
 
   if (cuInit == nullptr) {
     addProbeMessage(messages, "cuInit() missing from NVIDIA library\n");

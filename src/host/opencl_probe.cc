@@ -36,11 +36,6 @@ ClGetPlatformInfo clGetPlatformInfo = nullptr;
 ClGetDeviceIDs clGetDeviceIDs = nullptr;
 ClGetDeviceInfo clGetDeviceInfo = nullptr;
 
-template <typename Function>
-Function resolve(void* library, const char* name) {
-  return reinterpret_cast<Function>(platform::librarySymbol(library, name));
-}
-
 // Fills record from the device; false when any of the four answers failed.
 bool describeDevice(void* device, GpuRecord& record) {
   std::uint32_t computeUnits = 0;
@@ -90,10 +85,11 @@ void probeOpenCl(const char* libraryName, GpuInventory& devices, ProbeMessages& 
     addProbeMessage(messages, "No OpenCL library found\n");
     return;
   }
-  clGetPlatformIDs = resolve<ClGetPlatformIDs>(openClLibrary, "clGetPlatformIDs");
-  clGetPlatformInfo = resolve<ClGetPlatformInfo>(openClLibrary, "clGetPlatformInfo");
-  clGetDeviceIDs = resolve<ClGetDeviceIDs>(openClLibrary, "clGetDeviceIDs");
-  clGetDeviceInfo = resolve<ClGetDeviceInfo>(openClLibrary, "clGetDeviceInfo");
+  clGetPlatformIDs = platform::librarySymbolAs<ClGetPlatformIDs>(openClLibrary, "clGetPlatformIDs");
+  clGetPlatformInfo =
+      platform::librarySymbolAs<ClGetPlatformInfo>(openClLibrary, "clGetPlatformInfo");
+  clGetDeviceIDs = platform::librarySymbolAs<ClGetDeviceIDs>(openClLibrary, "clGetDeviceIDs");
+  clGetDeviceInfo = platform::librarySymbolAs<ClGetDeviceInfo>(openClLibrary, "clGetDeviceInfo");
   if (clGetPlatformIDs == nullptr) {
     addProbeMessage(messages, "clGetPlatformIDs() missing from OpenCL library\n");
     return;

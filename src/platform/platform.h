@@ -79,6 +79,11 @@ int pathInfo(const char* path, PathInfo* info);
 void* loadLibrary(const char* name);
 // Looks up an exported symbol; nullptr when the library does not export it.
 void* librarySymbol(void* library, const char* name);
+// The same, as the function pointer type the caller declares for it.
+template <typename Function>
+Function librarySymbolAs(void* library, const char* name) {
+  return reinterpret_cast<Function>(librarySymbol(library, name));
+}
 
 // ---- GUI RPC connections ------------------------------------------------------
 
