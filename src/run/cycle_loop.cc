@@ -55,13 +55,10 @@ bool runCycle() {
   resultAppend("%s cycle%d\n", logPrefix(), state.CycleCounter);
   resultFlush();
 
-  if (processorModel.empty() || hostIdSeen == 0) {
-    if (cycleStages.hostStage()) {
-      // Without a host id nothing can be attributed: try again next cycle.
-      state.cycleStartTime = platform::unixTime();
-      return false;
-    }
-  }
+  // The host stage keeps its own gate (it runs until the identity is known)
+  // and, without a host id, restarts the cycle's clock: nothing can be
+  // attributed, so the cycle ends here and the stage runs again next cycle.
+  if (cycleStages.hostStage()) return false;
   resultFlush();
   cycleStages.correctionFactor();
   if (cycleStages.sampleActiveTasks()) cycleStages.accountFinishedWork();

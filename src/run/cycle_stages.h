@@ -8,6 +8,7 @@
 
 struct CycleStages {
   bool (*hostStage)();  // true: host id 0 outside test mode, the cycle ends
+                        // (called every cycle; the stage gates itself)
   void (*correctionFactor)();
   bool (*sampleActiveTasks)();  // false: the active-results request failed
   void (*accountFinishedWork)();
