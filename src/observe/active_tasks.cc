@@ -204,6 +204,14 @@ Visit visitResult(const RESULT& result) {
   std::string projectName;
   std::string descriptor;
 
+  // Every series, the output files and the accounting are keyed by the name:
+  // a result without one would merge with any other nameless result.
+  if (name.empty()) {
+    logLine("%s Erreur assignation name (node result) - wu_name: %s\n", logPrefix(),
+            result.wu_name);
+    return Visit::nextResult;
+  }
+
   auto known = state.resultMap.find(name);
   if (known != state.resultMap.end()) {
     if (!loadClientState()) return Visit::stopVisit;
