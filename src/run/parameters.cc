@@ -42,3 +42,12 @@ std::string findDataDirectory(const std::string& workingDirectory) {
   }
   return path;
 }
+
+std::string projectCachePath(const char* projectDir, const char* resolvedResultPath) {
+  const std::size_t field = sizeof APP_INIT_DATA::project_dir;
+  if (std::strlen(projectDir) < field - 1) return std::string(projectDir) + "/cache";
+  std::string linked = resolvedResultPath;
+  std::string::size_type slash = linked.rfind('/');
+  if (slash == std::string::npos) return std::string(projectDir) + "/cache";
+  return linked.substr(0, slash) + "/cache";
+}

@@ -33,4 +33,12 @@ void parseOptions(int argc, const char* const* argv, RunParameters& params);
 // backslashes turned into "/": C:\ProgramData\BOINC\slots\3 -> C:/ProgramData/BOINC.
 std::string findDataDirectory(const std::string& workingDirectory);
 
+// The project's cache file, "<project dir>/cache". The client hands the
+// project directory over in a 256-byte field and cuts a longer path (a data
+// directory of some 220 characters is enough), so a directory that fills the
+// field is not trusted: the result file's link in the slot points into the
+// project directory whole ("../../projects/<project>/<file>"), and its
+// directory is taken instead when it has one.
+std::string projectCachePath(const char* projectDir, const char* resolvedResultPath);
+
 #endif

@@ -60,9 +60,9 @@ void runTask(int argc, char** argv) {
   boinc_resolve_filename("out", runParams.resultPath, sizeof runParams.resultPath);
   boinc_resolve_filename("checkpoint", runParams.checkpointPath, sizeof runParams.checkpointPath);
 
-  runParams.cacheFilePath = runParams.testMode
-                                ? std::string("cache")
-                                : std::string(runParams.initData.project_dir) + "/cache";
+  runParams.cacheFilePath =
+      runParams.testMode ? std::string("cache")
+                         : projectCachePath(runParams.initData.project_dir, runParams.resultPath);
 
   FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "r");
   if (checkpoint != nullptr) {

@@ -76,9 +76,9 @@ std::string reply(const std::string& results) {
 struct MissingCase {
   const char* name;
   std::vector<std::string> missing;
-  std::string logLine;      // what the pass logs about the bad result; empty: nothing
-  std::string badRecords;   // the bad result's records, before the good one's
-  bool identified;          // the bad result is in resultMap afterwards
+  std::string logLine;     // what the pass logs about the bad result; empty: nothing
+  std::string badRecords;  // the bad result's records, before the good one's
+  bool identified;         // the bad result is in resultMap afterwards
 };
 
 void PrintTo(const MissingCase& missingCase, std::ostream* out) { *out << missingCase.name; }
@@ -118,8 +118,7 @@ TEST_P(MissingFields, BadResultHasItsOutcomeAndTheNextIsIdentified) {
   // The good result comes after, identified.
   std::string rest = out.substr(std::min(out.size(), GetParam().badRecords.size()));
   const std::string goodDelai = stamp + ";delai;Sandbox;worker|Worker;;1797379188;1797984987\n";
-  const std::string goodResources =
-      stamp + ";resources;wu_good_0;" + kDescriptor + ";1 CPUs\n";
+  const std::string goodResources = stamp + ";resources;wu_good_0;" + kDescriptor + ";1 CPUs\n";
   EXPECT_NE(rest.find(goodDelai), std::string::npos) << out;
   EXPECT_NE(rest.find(goodResources), std::string::npos) << out;
   EXPECT_EQ(collectionState.resultMap.count("wu_good_0"), 1u);

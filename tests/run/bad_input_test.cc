@@ -66,10 +66,9 @@ TEST_P(BadFiles, TaskEndsNormallyAndKeepsWhatItHad) {
   serveIdleClient(client);
   ScratchDir dir;
   GetParam().prepare(dir);
-  ChildResult run =
-      runChild(VANTREL_EXE, {"-t", dir.path(), "-p", std::to_string(client.port()), "-c", "1",
-                             "-n", "2"},
-               dir.path());
+  ChildResult run = runChild(
+      VANTREL_EXE, {"-t", dir.path(), "-p", std::to_string(client.port()), "-c", "1", "-n", "2"},
+      dir.path());
   std::string log = readFile(dir.file("stderr.txt"));
   ASSERT_EQ(run.exitStatus, 0) << log;
   GetParam().check(dir, log);

@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     Contents, BadCheckpoint,
     ::testing::Values(
         CheckpointCase{"lettersOnly", "abc\ndef\nghi\n", 0, 0, 0},
-        CheckpointCase{"lettersAfterDigits", "12abc\n1700000720xyz\n1700000000 s\n", 12,
-                       1700000720, 1700000000},
+        CheckpointCase{"lettersAfterDigits", "12abc\n1700000720xyz\n1700000000 s\n", 12, 1700000720,
+                       1700000000},
         CheckpointCase{"lettersBeforeDigits", "x12\n1700000720\n1700000000\n", 0, 1700000720,
                        1700000000},
         CheckpointCase{"beyondTheirTypes", "99999999999\n99999999999999999999999\n-1\n", 2147483647,
