@@ -1,0 +1,109 @@
+// Names as a project may choose them, with quotes, brackets and bytes of
+// other alphabets, run by a real client and observed by the real vantrel
+// program: every lookup finds exactly its own element (the names travel as
+// query variables) and every path built from a name (input files, output
+// files) is the file of that name, so the records carry the names unchanged
+// and the sizes of the right files.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/project_server.h"
+#include "support/real_client.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::string line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    result.push_back(line);
+    line.clear();
+  }
+  return result;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& suffix) {
+  for (const std::string& line : all) {
+    std::string::size_type stamp = line.find(';');
+    if (stamp != std::string::npos && line.compare(stamp, std::string::npos, suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
+TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
+  const std::string project = "Proj 'single' \"double\" [0] (p) \xc3\xa9\xe4\xb8\xad";
+  const std::string app = "app'\"[1]\xc3\xbc";
+  const std::string friendly = "Friendly \"x\" [y] 'z' $n \xc3\xa0";
+  const std::string workUnit = "wu'q\"[0]|x') or ('1'='1\xc3\xa9";
+  const std::string result = workUnit + "_0";
+
+  ProjectServer server;
+  ASSERT_TRUE(server.start());
+  server.holdAllAcks();
+  SandboxProject sandbox;
+  sandbox.name = project;
+  sandbox.uploadUrl = server.uploadUrl();
+  sandbox.schedulerUrl = server.schedulerUrl();
+  sandbox.apps[0].name = app;
+  sandbox.apps[0].userFriendlyName = friendly;
+  // A plain work unit of a plain app comes first in the client's state: a
+  // name that widened a query would find it.
+  SandboxApp plain;
+  plain.name = "plain";
+  plain.userFriendlyName = "Plain";
+  sandbox.apps.insert(sandbox.apps.begin(), plain);
+  SandboxJob plainJob = sandboxJob("plain_wu", "plain");
+  plainJob.suspended = true;
+  plainJob.inputBytes = 999;
+  sandbox.jobs.push_back(plainJob);
+  SandboxJob job = sandboxJob(workUnit, app);
+  job.seconds = 2;
+  job.outputBytes = 4321;
+  job.inputBytes = 1234;
+  sandbox.jobs.push_back(job);
+
+  RealClient client(sandbox);
+  ASSERT_TRUE(client.start()) << client.eventLog();
+  ScratchDir task;
+  int pid = startChild(
+      VANTREL_EXE,
+      {"-t", client.dataDir(), "-p", std::to_string(client.port()), "-c", "15", "-n", "2"},
+      task.path());
+  int status = waitChild(pid, 120);
+  if (status == -1000) ::kill(pid, SIGKILL);
+  ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));
+
+  const std::string out = readFile(task.file("out"));
+  const std::vector<std::string> all = lines(out);
+  const std::string kind = project + ";" + app + "|" + friendly;
+  const std::string descriptor = "cpu;" + kind + ";x86_64-pc-linux-gnu;";
+  EXPECT_TRUE(has(all, ";resources;" + result + ";" + descriptor + ";1 CPUs")) << out;
+  EXPECT_NE(out.find(";active_project;" + project + ";cpu;"), std::string::npos) << out;
+  EXPECT_NE(out.find("projet;" + sandbox.masterUrl + ";" + project + "\n"), std::string::npos)
+      << out;
+  // The upload carries the size of the output file named after the result,
+  // the download the size of the input file named after the work unit (the
+  // plain work unit's input has 999 bytes).
+  bool upload = false, download = false;
+  for (const std::string& line : all) {
+    upload = upload || line.find(";upload;" + descriptor + ";4321.000000;") != std::string::npos;
+    download = download || line.find(";download;" + kind + ";1234.000000;") != std::string::npos;
+  }
+  EXPECT_TRUE(upload) << out;
+  EXPECT_TRUE(download) << out;
+  EXPECT_NE(out.find(";duree|" + workUnit + ";" + descriptor + ";"), std::string::npos) << out;
+  EXPECT_NE(out.find(";run;" + result + ";" + descriptor + ";"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Erreur"), std::string::npos) << out;
+}
+
+}  // namespace
