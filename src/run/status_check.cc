@@ -1,5 +1,7 @@
 #include "run/status_check.h"
 
+#include <climits>
+
 #include "client/client_link.h"
 #include "output/log.h"
 #include "platform/platform.h"
@@ -7,6 +9,13 @@
 #include "state/collection_state.h"
 
 namespace {
+
+// The counter read from a checkpoint may stand at the top of its range
+// already; there is no cycle after that one.
+void allowOneMoreCycle() {
+  if (collectionState.CycleCounter < INT_MAX)
+    runParams.cycleCount = collectionState.CycleCounter + 1;
+}
 
 // Returns true when the client answered; on a suspended network one more
 // cycle is allowed.
@@ -23,7 +32,7 @@ bool askStatus() {
 bool networkSuspended() {
   if (clientStatus.network_suspend_reason == 0) return false;
   logLine("%s Activite reseau suspendue\n", logPrefix());
-  runParams.cycleCount = collectionState.CycleCounter + 1;
+  allowOneMoreCycle();
   return true;
 }
 
@@ -34,13 +43,13 @@ void endOfRunStatusCheck() {
   if (networkSuspended()) return;
   if (collectionState.runMap.size() == 1) {
     logLine("%s Aucun projet actif\n", logPrefix());
-    runParams.cycleCount = collectionState.CycleCounter + 1;
+    allowOneMoreCycle();
   }
 }
 
 void startupStatusCheck() {
   if (!askStatus()) {
-    runParams.cycleCount = collectionState.CycleCounter + 1;
+    allowOneMoreCycle();
     return;
   }
   networkSuspended();

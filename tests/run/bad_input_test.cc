@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -11,8 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "client/client_link.h"
+#include "run/parameters.h"
+#include "run/resumption.h"
+#include "state/collection_state.h"
 #include "support/child_process.h"
+#include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
+#include "support/run_environment.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -153,5 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_FALSE(fileExists(dir.file("temp")));
                 }}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// A checkpoint counter beyond the int range reads as its largest value: a
+// completed task whose client does not answer would be given one more cycle,
+// which that counter cannot count. It goes to its final phase instead.
+TEST(BadCheckpointCounter, AtTheTopOfItsRangeEndsTheTask) {
+  RunEnvironment env;
+  FakeClock clock;
+  FakeClockGuard guard{clock};
+  runParams.guiRpcPort = unusedLoopbackPort();
+  collectionState.CycleCounter = INT_MAX;
+  testing::internal::CaptureStderr();
+  bool final = settle();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(final);
+  EXPECT_EQ(runParams.cycleCount, 180);
+  EXPECT_NE(log.find("Erreur reception cc_status\n"), std::string::npos) << log;
+  lastFailedRequestTime = 0;
+}
 
 }  // namespace
