@@ -169,6 +169,43 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
+class MissingStateFields : public StageFixture {
+ protected:
+  FakeRpcServer server;
+};
+
+// Over RPC (no state file) the client describes a project without its name:
+// both results are skipped with their line, nothing is stored, and once the
+// client describes it whole they are identified.
+TEST_F(MissingStateFields, NamelessProjectOverRpcSkipsItsResultsUntilDescribed) {
+  runParams.guiRpcPort = server.port();
+  processorModel = "cpu";
+  server.reply("get_results", reply(resultWithout({}) + goodResult()));
+  server.reply("get_state",
+               "<boinc_gui_rpc_reply>\n<client_state>\n<project>\n"
+               "<master_url>http://127.0.0.1/sandbox/</master_url>\n</project>\n"
+               "</client_state>\n</boinc_gui_rpc_reply>\n");
+  beginCaptureStderr();
+  bool passed = sampleActiveTasks();
+  std::string log = endCaptureStderr();
+  ASSERT_TRUE(passed);
+  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(countOf(log,
+                    " Erreur assignation project_name (node result) - project_url: "
+                    "http://127.0.0.1/sandbox/\n"),
+            2)
+      << log;
+  EXPECT_EQ(records(), "");
+  EXPECT_TRUE(collectionState.resultMap.empty());
+  EXPECT_TRUE(collectionState.projectMap.empty());
+
+  discardClientState();
+  writeClientStateBody(kStateBody);
+  writeTree(dir.path(), "projects/127.0.0.1_sandbox/worker", "x");
+  ASSERT_TRUE(sampleActiveTasks());
+  EXPECT_EQ(collectionState.resultMap.size(), 2u);
+}
+
 // Short URLs that do not follow the scheme-host-path form: no crash, and the
 // directory the client's own escaping gives them (an empty name is the
 // projects directory itself, which is only ever read).
