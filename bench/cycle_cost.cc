@@ -6,8 +6,10 @@
 //
 // MODE:
 //   fetch-active  one get_results (active only) through RPC_CLIENT and one
-//                 parse of DATA_DIR/client_state.xml: the baseline of a cycle
-//   fetch-all     one get_results (all) and one parse: the baseline of the
+//                 parse of DATA_DIR/client_state.xml: the baseline of a cycle;
+//                 measured in a fresh process, then once more in the same
+//                 process ("fetch-active-again")
+//   fetch-all     the same with get_results (all): the baseline of the
 //                 new-work scan
 //   cycles        two full cycles of the product's own loop from an empty
 //                 collection state: the first identifies every active
@@ -73,22 +75,36 @@ void report(const char* label, const Mark& start) {
   std::fflush(stdout);
 }
 
-int bareFetch(const std::string& dataDir, int port, bool activeOnly) {
-  Mark start = now();
+// One get_results and one parse, into objects that outlive the call as the
+// product's own answer objects do.
+bool fetchOnce(const std::string& dataDir, int port, bool activeOnly, RESULTS& results,
+               pugi::xml_document& document) {
   RPC_CLIENT rpc;
-  RESULTS results;
-  pugi::xml_document document;
   if (rpc.init("127.0.0.1", port) != 0 || rpc.get_results(results, activeOnly) != 0) {
     std::fprintf(stderr, "get_results failed\n");
-    return 1;
+    return false;
   }
   rpc.close();
   std::string path = dataDir + "/client_state.xml";
   if (!document.load_file(path.c_str())) {
     std::fprintf(stderr, "cannot parse %s\n", path.c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+// The bare fetch twice: in a fresh process (beside the first cycle) and again
+// in the same process (beside the steady state, which also reuses a warm
+// heap).
+int bareFetch(const std::string& dataDir, int port, bool activeOnly) {
+  RESULTS results;
+  pugi::xml_document document;
+  Mark start = now();
+  if (!fetchOnce(dataDir, port, activeOnly, results, document)) return 1;
   report(activeOnly ? "fetch-active" : "fetch-all", start);
+  start = now();
+  if (!fetchOnce(dataDir, port, activeOnly, results, document)) return 1;
+  report(activeOnly ? "fetch-active-again" : "fetch-all-again", start);
   std::fprintf(stderr, "%zu results\n", results.results.size());
   return 0;
 }
@@ -101,22 +117,14 @@ bool benchHostStage() {
   return false;
 }
 
-// One cycle through the product's loop, due at once, with no poll after it
-// (the loop polls only while more than a second of the cycle remains).
-void oneCycle() {
-  collectionState.cycleStartTime = 0;
-  runParams.cycleCount = collectionState.CycleCounter + 1;
-  runCycleLoop();
-}
-
 int cycles() {
   cycleStages.hostStage = benchHostStage;
   Mark start = now();
-  oneCycle();
+  runOneCycle();
   report("first-cycle", start);
   std::fprintf(stderr, "%zu results identified\n", collectionState.resultMap.size());
   start = now();
-  oneCycle();
+  runOneCycle();
   report("steady-cycle", start);
   return 0;
 }
@@ -148,7 +156,6 @@ int main(int argc, char** argv) {
   fs::create_directories(slot);
   fs::current_path(slot);
   runParams.guiRpcPort = port;
-  runParams.cycleLength = 1;
   runParams.clientDataDir = dataDir;
   runParams.cacheFilePath = (work / "cache").string();
   if (resultWriterOpen(resultFile, "out", "wb") != 0) {
