@@ -13,7 +13,9 @@
 //                 new-work scan
 //   cycles        two full cycles of the product's own loop from an empty
 //                 collection state: the first identifies every active
-//                 result, the second is the steady state
+//                 result, the second is the steady state; then one sweep of
+//                 the output files, as the loop polls once a second between
+//                 cycles ("poll-sweep")
 //   new-work      the final phase's new-work scan from an empty collection
 //                 state, so that every result of the client is new
 //
@@ -126,6 +128,9 @@ int cycles() {
   start = now();
   runOneCycle();
   report("steady-cycle", start);
+  start = now();
+  sweepOutputFiles();
+  report("poll-sweep", start);
   return 0;
 }
 
