@@ -1,6 +1,5 @@
 #include "client/state_document.h"
 
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <unordered_map>
