@@ -20,7 +20,9 @@
 //                 state, so that every result of the client is new
 //
 // Prints one line per measurement: "LABEL CPU_SECONDS WALL_SECONDS PEAK_KIB",
-// the peak being the process's resident high-water mark so far. WORK_DIR
+// the peak being the process's resident high-water mark so far; and what was
+// measured on: "seen-active RESULTS EXECUTING 0" (cycles), "seen-all RESULTS
+// 0 0" (new-work). WORK_DIR
 // (created) receives the cache; the process works in a slot-like directory
 // DATA_DIR/slots/bench_<WORK_DIR's name>, removed at the end, as Vantrel
 // works in its slot.
@@ -39,6 +41,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "client/client_link.h"
 #include "host/host_records.h"
 #include "observe/new_work.h"
 #include "output/result_writer.h"
@@ -128,6 +131,8 @@ int cycles() {
   start = now();
   runOneCycle();
   report("steady-cycle", start);
+  // What the cycles saw: results in the active list, tasks executing.
+  std::printf("seen-active %zu %zu 0\n", activeResults.results.size(), activeTaskList.size());
   start = now();
   sweepOutputFiles();
   report("poll-sweep", start);
@@ -138,6 +143,7 @@ int newWork() {
   Mark start = now();
   int status = detectNewWork();
   report("new-work", start);
+  std::printf("seen-all %zu 0 0\n", allResults.results.size());
   return status == 0 ? 0 : 1;
 }
 
