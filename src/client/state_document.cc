@@ -1,35 +1,136 @@
 #include "client/state_document.h"
 
+#include <cstring>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
-// Compiled on first use. The variable set must outlive the queries bound to
-// it; values are assigned just before each evaluation.
-struct StateQueries {
-  pugi::xpath_variable_set variables;
-  pugi::xpath_query project;
-  pugi::xpath_query workUnit;
-  pugi::xpath_query app;
-  pugi::xpath_query appVersion;
+// The selections answer what the first-match queries
+//   /client_state/project[master_url = $url]
+//   /client_state/workunit[name = $name]
+//   /client_state/app[name = $name]
+//   /client_state/app_version[app_name = $name and version_num = $version]
+//   /client_state/result[name = $name]
+// answer, without walking the document per lookup: a client with thousands
+// of results asks thousands of them per cycle. Each kind of element is indexed
+// on its first use after a load, by the string value of every key child (the
+// text of all its descendants, as the query compares it), keeping the first
+// element in document order for each value.
+//
+// The document may be loaded or reset by anyone holding it, so an index must
+// never outlive its document: the build appends to the document a processing
+// instruction carrying a fresh token, which no load keeps (the default parse
+// drops processing instructions, and a load replaces every node). An index is
+// used only while the document's last node is that instruction with its token.
 
-  StateQueries() {
-    variables.add("url", pugi::xpath_type_string);
-    variables.add("name", pugi::xpath_type_string);
-    variables.add("version", pugi::xpath_type_string);
-    project = pugi::xpath_query("/client_state/project[master_url = $url]", &variables);
-    workUnit = pugi::xpath_query("/client_state/workunit[name = $name]", &variables);
-    app = pugi::xpath_query("/client_state/app[name = $name]", &variables);
-    appVersion = pugi::xpath_query(
-        "/client_state/app_version[app_name = $name and version_num = $version]", &variables);
-  }
+const char kIndexMark[] = "vantrel-index";
+
+using NodeIndex = std::unordered_map<std::string, pugi::xml_node>;
+// Candidates per application name, in document order; the version is checked
+// on the few candidates, so no key pairs are multiplied out.
+using NodeListIndex = std::unordered_map<std::string, std::vector<pugi::xml_node>>;
+
+struct StateIndex {
+  std::string token;  // the document's mark when the indexes below were built
+  bool projectsBuilt = false;
+  bool workUnitsBuilt = false;
+  bool appsBuilt = false;
+  bool appVersionsBuilt = false;
+  bool resultsBuilt = false;
+  NodeIndex projects;
+  NodeIndex workUnits;
+  NodeIndex apps;
+  NodeListIndex appVersions;
+  NodeIndex results;
 };
 
-StateQueries& queries() {
-  static StateQueries compiled;
-  return compiled;
+StateIndex& stateIndex() {
+  static StateIndex index;
+  return index;
 }
 
-pugi::xml_node first(const pugi::xpath_query& query) {
-  return stateDocument().select_node(query).node();
+std::string freshToken() {
+  static std::mt19937_64 generator(std::random_device{}());
+  return std::to_string(generator());
+}
+
+// The index of the document as it is now: emptied and re-marked when the
+// document has been loaded or reset since the last build.
+StateIndex& currentIndex() {
+  StateIndex& index = stateIndex();
+  pugi::xml_document& document = stateDocument();
+  pugi::xml_node last = document.last_child();
+  if (!index.token.empty() && last.type() == pugi::node_pi &&
+      std::strcmp(last.name(), kIndexMark) == 0 && index.token == last.value()) {
+    return index;
+  }
+  index = StateIndex();
+  index.token = freshToken();
+  pugi::xml_node mark = document.append_child(pugi::node_pi);
+  mark.set_name(kIndexMark);
+  mark.set_value(index.token.c_str());
+  return index;
+}
+
+// The XPath string value of an element: its descendant text in document
+// order. Walked without recursion, so no nesting depth can exhaust the stack.
+std::string stringValue(const pugi::xml_node& element) {
+  pugi::xml_node only = element.first_child();
+  if (!only) return std::string();
+  if ((only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata) &&
+      !only.next_sibling()) {
+    return only.value();
+  }
+  std::string text;
+  pugi::xml_node node = only;
+  while (node && node != element) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      text += node.value();
+    }
+    if (node.type() == pugi::node_element && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != element && !node.next_sibling()) node = node.parent();
+    if (node != element) node = node.next_sibling();
+  }
+  return text;
+}
+
+// Calls visit(element, value) for each key child of each element of that name
+// under the root "client_state" elements, in document order.
+template <typename Visit>
+void walkKeys(const char* elementName, const char* keyName, Visit visit) {
+  for (pugi::xml_node root = stateDocument().child("client_state"); root;
+       root = root.next_sibling("client_state")) {
+    for (pugi::xml_node element = root.child(elementName); element;
+         element = element.next_sibling(elementName)) {
+      for (pugi::xml_node key = element.child(keyName); key; key = key.next_sibling(keyName)) {
+        visit(element, stringValue(key));
+      }
+    }
+  }
+}
+
+void build(NodeIndex& index, const char* elementName, const char* keyName) {
+  walkKeys(elementName, keyName, [&index](const pugi::xml_node& element, std::string value) {
+    index.emplace(std::move(value), element);  // keeps the first in document order
+  });
+}
+
+// A compared name ends at its first NUL, as the query's variable does.
+pugi::xml_node find(const NodeIndex& index, const std::string& key) {
+  NodeIndex::const_iterator found = index.find(key.c_str());
+  return found == index.end() ? pugi::xml_node() : found->second;
+}
+
+bool hasKey(const pugi::xml_node& element, const char* keyName, const std::string& value) {
+  for (pugi::xml_node key = element.child(keyName); key; key = key.next_sibling(keyName)) {
+    if (stringValue(key) == value) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -40,26 +141,47 @@ pugi::xml_document& stateDocument() {
 }
 
 pugi::xml_node selectProject(const std::string& masterUrl) {
-  StateQueries& q = queries();
-  q.variables.set("url", masterUrl.c_str());
-  return first(q.project);
+  StateIndex& index = currentIndex();
+  if (!index.projectsBuilt) build(index.projects, "project", "master_url");
+  index.projectsBuilt = true;
+  return find(index.projects, masterUrl);
 }
 
 pugi::xml_node selectWorkUnit(const std::string& workUnitName) {
-  StateQueries& q = queries();
-  q.variables.set("name", workUnitName.c_str());
-  return first(q.workUnit);
+  StateIndex& index = currentIndex();
+  if (!index.workUnitsBuilt) build(index.workUnits, "workunit", "name");
+  index.workUnitsBuilt = true;
+  return find(index.workUnits, workUnitName);
 }
 
 pugi::xml_node selectApp(const std::string& appName) {
-  StateQueries& q = queries();
-  q.variables.set("name", appName.c_str());
-  return first(q.app);
+  StateIndex& index = currentIndex();
+  if (!index.appsBuilt) build(index.apps, "app", "name");
+  index.appsBuilt = true;
+  return find(index.apps, appName);
 }
 
 pugi::xml_node selectAppVersion(const std::string& appName, const std::string& versionNum) {
-  StateQueries& q = queries();
-  q.variables.set("name", appName.c_str());
-  q.variables.set("version", versionNum.c_str());
-  return first(q.appVersion);
+  StateIndex& index = currentIndex();
+  if (!index.appVersionsBuilt) {
+    walkKeys("app_version", "app_name", [&index](const pugi::xml_node& element, std::string value) {
+      std::vector<pugi::xml_node>& candidates = index.appVersions[std::move(value)];
+      // An element with the same name twice is one candidate.
+      if (candidates.empty() || candidates.back() != element) candidates.push_back(element);
+    });
+  }
+  index.appVersionsBuilt = true;
+  NodeListIndex::const_iterator found = index.appVersions.find(appName.c_str());
+  if (found == index.appVersions.end()) return pugi::xml_node();
+  for (const pugi::xml_node& candidate : found->second) {
+    if (hasKey(candidate, "version_num", versionNum.c_str())) return candidate;
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node selectResult(const std::string& resultName) {
+  StateIndex& index = currentIndex();
+  if (!index.resultsBuilt) build(index.results, "result", "name");
+  index.resultsBuilt = true;
+  return find(index.results, resultName);
 }

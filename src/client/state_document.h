@@ -1,6 +1,8 @@
-// The parsed copy of client_state.xml and the selections made on it. The
-// queries are compiled once per process; the names they compare travel as
-// XPath variables, so no character of a name can change what is selected.
+// The parsed copy of client_state.xml and the selections made on it. Each
+// selection answers what a first-match XPath query on the document answers
+// (given beside it), through an index built once per load of the document;
+// names are only ever compared, so no character of a name can change what is
+// selected.
 #ifndef VANTREL_CLIENT_STATE_DOCUMENT_H
 #define VANTREL_CLIENT_STATE_DOCUMENT_H
 
@@ -11,10 +13,17 @@
 pugi::xml_document& stateDocument();
 
 // Each returns the first matching child of the root "client_state" in
-// document order, or a null node.
-pugi::xml_node selectProject(const std::string& masterUrl);
-pugi::xml_node selectWorkUnit(const std::string& workUnitName);
-pugi::xml_node selectApp(const std::string& appName);
+// document order, or a null node. A key matches when the text of one of the
+// element's key children (all of its descendant text) equals it byte for byte.
+// The document may be loaded or reset at any time: the next selection
+// indexes it anew.
+pugi::xml_node selectProject(const std::string& masterUrl);      // project[master_url = $url]
+pugi::xml_node selectWorkUnit(const std::string& workUnitName);  // workunit[name = $name]
+pugi::xml_node selectApp(const std::string& appName);            // app[name = $name]
+// app_version[app_name = $name and version_num = $version]
 pugi::xml_node selectAppVersion(const std::string& appName, const std::string& versionNum);
+
+// result[name = $name]
+pugi::xml_node selectResult(const std::string& resultName);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "client/client_link.h"
@@ -36,26 +37,14 @@ std::string workUnitName(const std::string& resultName) {
   return cut == std::string::npos ? resultName : resultName.substr(0, cut);
 }
 
-bool isActive(const std::string& name) {
+// Names in the client's active list, gathered once per pass: the pass asks
+// about every identified result.
+std::unordered_set<std::string> activeNames() {
+  std::unordered_set<std::string> names;
   for (const RESULT* result : activeResults.results) {
-    if (result && name == result->name) return true;
+    if (result) names.insert(result->name);
   }
-  return false;
-}
-
-// The "result" element of one name, compiled once. The name reaches the query
-// as a variable, never as query text, so quotes or brackets in a result name
-// cannot change what is selected.
-pugi::xpath_variable_set& queryVariables() {
-  static pugi::xpath_variable_set variables;
-  return variables;
-}
-
-const pugi::xpath_query& resultQuery() {
-  static const bool declared = queryVariables().add("name", pugi::xpath_type_string) != nullptr;
-  static const pugi::xpath_query query("/client_state/result[name = $name]", &queryVariables());
-  (void)declared;
-  return query;
+  return names;
 }
 
 // Loads the client's state for this pass: the file when it parses, otherwise
@@ -88,8 +77,7 @@ struct FinalFigures {
 // The figures of an uploaded result (state 5) from the parsed file, exactly as
 // the file writes them. False when the result is absent or not uploaded.
 bool finalFiguresFromFile(const std::string& name, FinalFigures& figures) {
-  queryVariables().set("name", name.c_str());
-  pugi::xml_node result = stateDocument().select_node(resultQuery()).node();
+  pugi::xml_node result = selectResult(name);
   if (!result || std::strcmp(result.child_value("state"), "5") != 0) return false;
   figures.cpuTime = result.child_value("final_cpu_time");
   figures.elapsedTime = result.child_value("final_elapsed_time");
@@ -222,9 +210,10 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
 void accountFinishedWork() {
   finishedResultList.clear();
   stateLoaded = false;
+  const std::unordered_set<std::string> active = activeNames();
   for (const auto& entry : collectionState.resultMap) {
     const std::string& name = entry.first;
-    if (isActive(name)) continue;
+    if (active.count(name) != 0) continue;
     // Without the client's state the result waits, entries intact, for a
     // later pass.
     if (completeFinishedResult(name) != 0) continue;

@@ -138,3 +138,5 @@ void runCycleLoop() {
     return;
   }
 }
+
+bool runOneCycle() { return runCycle(); }

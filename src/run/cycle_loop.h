@@ -14,4 +14,9 @@ void pollFinishedResults();
 // output files are all gone to the finished-work accounting.
 void sweepOutputFiles();
 
+// One cycle as the loop runs it, from its new start time to the saved state,
+// without the poll after it. False when the host stage found host id 0 and the
+// cycle ended early. For measurements of a single cycle.
+bool runOneCycle();
+
 #endif

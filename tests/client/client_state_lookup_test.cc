@@ -54,12 +54,12 @@ TEST_F(ClientStateFile, HostileNamesSelectExactlyTheirOwnElements) {
   SandboxProject project;
   project.masterUrl = "http://127.0.0.1/' or '1'='1/";
   project.apps.clear();
-  project.apps.push_back(SandboxApp{"plain", "Plain", 100, "plain-platform", 1.0, ""});
+  project.apps.push_back(SandboxApp{"plain", "Plain", 100, "plain-platform", 1.0, "", ""});
   project.jobs.push_back(sandboxJob("plain_wu", "plain"));
   for (size_t i = 0; i < kHostileNames.size(); ++i) {
     std::string n = std::to_string(i);
     project.apps.push_back(
-        SandboxApp{kHostileNames[i], "friendly " + n, 100, "platform-" + n, 1.0, ""});
+        SandboxApp{kHostileNames[i], "friendly " + n, 100, "platform-" + n, 1.0, "", ""});
     project.jobs.push_back(sandboxJob(kHostileNames[i], kHostileNames[i]));
     collectionState.dlAppMap[kHostileNames[i]] = "measured earlier";
   }

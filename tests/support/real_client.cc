@@ -188,12 +188,26 @@ std::string xmlEscape(const std::string& text) {
   return escaped;
 }
 
-std::string sandboxClientState(const SandboxProject& project,
-                               const std::vector<long long>& executableSizes) {
-  ClientVersion version = installedClientVersion();
-  std::ostringstream x;
-  x << "<client_state>\n"
-    << "<project>\n"
+namespace {
+
+// A number as the client writes it ("%f").
+std::string fixed6(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+std::string planClassElement(const SandboxApp* app) {
+  if (app == nullptr || app->planClass.empty()) return std::string();
+  return "    <plan_class>" + xmlEscape(app->planClass) + "</plan_class>\n";
+}
+
+// Everything the state file says about one project, from its <project>
+// element to its last <result>: the client attaches apps, files, work units
+// and results to the project element read last.
+void writeProjectState(std::ostringstream& x, const SandboxProject& project,
+                       const std::vector<long long>& executableSizes, long long now) {
+  x << "<project>\n"
     << "    <master_url>" << xmlEscape(project.masterUrl) << "</master_url>\n"
     << "    <project_name>" << xmlEscape(project.name) << "</project_name>\n"
     << "    <user_name>sandbox</user_name>\n"
@@ -247,10 +261,11 @@ std::string sandboxClientState(const SandboxProject& project,
       << "</file>\n"
       << "<file>\n"
       << "    <name>" << xmlEscape(result) << "_0</name>\n"
-      << "    <nbytes>0.000000</nbytes>\n"
+      << "    <nbytes>" << (job.resultState == 5 ? job.outputBytes : 0) << ".000000</nbytes>\n"
       << "    <max_nbytes>" << (job.outputBytes + 1000000) << ".000000</max_nbytes>\n"
-      << "    <status>0</status>\n"
-      << "    <upload_url>" << xmlEscape(project.uploadUrl) << "</upload_url>\n"
+      << "    <status>" << (job.resultState == 5 ? 1 : 0) << "</status>\n"
+      << (job.resultState == 5 ? "    <uploaded/>\n" : "") << "    <upload_url>"
+      << xmlEscape(project.uploadUrl) << "</upload_url>\n"
       << "</file>\n";
   }
   for (const SandboxApp& app : project.apps) {
@@ -259,7 +274,7 @@ std::string sandboxClientState(const SandboxProject& project,
       << "    <version_num>" << app.versionNum << "</version_num>\n"
       << "    <platform>" << xmlEscape(app.platform) << "</platform>\n"
       << "    <avg_ncpus>" << app.avgNcpus << "</avg_ncpus>\n"
-      << "    <flops>1000000000.000000</flops>\n"
+      << planClassElement(&app) << "    <flops>1000000000.000000</flops>\n"
       << "    <file_ref>\n"
       << "        <file_name>" << xmlEscape(executableFileName(app)) << "</file_name>\n"
       << "        <main_program/>\n"
@@ -276,7 +291,6 @@ std::string sandboxClientState(const SandboxProject& project,
   }
   // The client's flops stay at 1e9 without benchmarks: the estimate is
   // seconds x 1e9 operations.
-  long long now = static_cast<long long>(::time(nullptr));
   for (const SandboxJob& job : project.jobs) {
     const SandboxApp* app = appOf(project, job.appName);
     int versionNum = app != nullptr ? app->versionNum : 100;
@@ -296,15 +310,17 @@ std::string sandboxClientState(const SandboxProject& project,
       << "        <open_name>in</open_name>\n"
       << "    </file_ref>\n"
       << "</workunit>\n";
+    bool done = job.resultState != 2;
     x << "<result>\n"
       << "    <name>" << xmlEscape(resultNameOf(job)) << "</name>\n"
-      << "    <final_cpu_time>0.000000</final_cpu_time>\n"
-      << "    <final_elapsed_time>0.000000</final_elapsed_time>\n"
-      << "    <exit_status>0</exit_status>\n"
-      << "    <state>2</state>\n"
-      << "    <platform>" << xmlEscape(platform) << "</platform>\n"
+      << "    <final_cpu_time>" << fixed6(done ? job.seconds * 0.9 : 0.0) << "</final_cpu_time>\n"
+      << "    <final_elapsed_time>" << fixed6(done ? job.seconds : 0.0) << "</final_elapsed_time>\n"
+      << "    <exit_status>" << (job.resultState == 3 ? 1 : 0) << "</exit_status>\n"
+      << "    <state>" << job.resultState << "</state>\n"
+      << (done ? "    <ready_to_report/>\n" : "") << "    <platform>" << xmlEscape(platform)
+      << "</platform>\n"
       << "    <version_num>" << versionNum << "</version_num>\n"
-      << "    <wu_name>" << xmlEscape(job.name) << "</wu_name>\n"
+      << planClassElement(app) << "    <wu_name>" << xmlEscape(job.name) << "</wu_name>\n"
       << "    <report_deadline>" << now + 7 * 86400 << ".000000</report_deadline>\n"
       << "    <received_time>" << now << ".000000</received_time>\n"
       << (job.suspended ? "    <suspended_via_gui/>\n" : "") << "    <file_ref>\n"
@@ -313,6 +329,49 @@ std::string sandboxClientState(const SandboxProject& project,
       << "    </file_ref>\n"
       << "</result>\n";
   }
+}
+
+// Started jobs as tasks the client ran before and preempted; after every
+// project, since each names its project and result.
+void writeActiveTasks(std::ostringstream& x, const std::vector<SandboxProject>& projects) {
+  bool any = false;
+  for (const SandboxProject& project : projects) {
+    for (const SandboxJob& job : project.jobs) {
+      if (!job.started || job.resultState != 2) continue;
+      const SandboxApp* app = appOf(project, job.appName);
+      if (!any) x << "<active_task_set>\n";
+      any = true;
+      x << "<active_task>\n"
+        << "    <project_master_url>" << xmlEscape(project.masterUrl) << "</project_master_url>\n"
+        << "    <result_name>" << xmlEscape(resultNameOf(job)) << "</result_name>\n"
+        << "    <active_task_state>0</active_task_state>\n"
+        << "    <app_version_num>" << (app != nullptr ? app->versionNum : 100)
+        << "</app_version_num>\n"
+        << "    <slot>" << job.startedSlot << "</slot>\n"
+        << "    <checkpoint_cpu_time>" << fixed6(job.seconds * 0.1) << "</checkpoint_cpu_time>\n"
+        << "    <checkpoint_elapsed_time>" << fixed6(job.seconds * 0.12)
+        << "</checkpoint_elapsed_time>\n"
+        << "    <fraction_done>0.100000</fraction_done>\n"
+        << "</active_task>\n";
+    }
+  }
+  if (any) x << "</active_task_set>\n";
+}
+
+}  // namespace
+
+std::string sandboxClientState(const std::vector<SandboxProject>& projects,
+                               const std::vector<std::vector<long long>>& executableSizes) {
+  ClientVersion version = installedClientVersion();
+  long long now = static_cast<long long>(::time(nullptr));
+  std::ostringstream x;
+  x << "<client_state>\n";
+  for (size_t i = 0; i < projects.size(); ++i) {
+    writeProjectState(x, projects[i],
+                      i < executableSizes.size() ? executableSizes[i] : std::vector<long long>(),
+                      now);
+  }
+  writeActiveTasks(x, projects);
   x << "<platform_name>x86_64-pc-linux-gnu</platform_name>\n"
     << "<core_client_major_version>" << version.major << "</core_client_major_version>\n"
     << "<core_client_minor_version>" << version.minor << "</core_client_minor_version>\n"
@@ -321,26 +380,17 @@ std::string sandboxClientState(const SandboxProject& project,
   return x.str();
 }
 
-void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
-  makeDirectories(dataDir);
-  writeText(dataDir + "/cc_config.xml",
-            "<cc_config>\n<options>\n"
-            "    <allow_multiple_clients>1</allow_multiple_clients>\n"
-            "    <no_gpus>1</no_gpus>\n"
-            "    <skip_cpu_benchmarks>1</skip_cpu_benchmarks>\n"
-            "    <dont_contact_ref_site>1</dont_contact_ref_site>\n"
-            "    <no_info_fetch>1</no_info_fetch>\n"
-            "    <no_priority_change>1</no_priority_change>\n"
-            "</options>\n</cc_config>\n");
-  // Empty: control requests need no password.
-  writeText(dataDir + "/gui_rpc_auth.cfg", "");
-  // The default CPU limits suspend every task while anything else (a
-  // compiler, the test runner) keeps the processors busy.
-  writeText(dataDir + "/global_prefs_override.xml",
-            "<global_preferences>\n"
-            "    <suspend_cpu_usage>0</suspend_cpu_usage>\n"
-            "    <cpu_usage_limit>100</cpu_usage_limit>\n"
-            "</global_preferences>\n");
+std::string sandboxClientState(const SandboxProject& project,
+                               const std::vector<long long>& executableSizes) {
+  return sandboxClientState(std::vector<SandboxProject>{project}, {executableSizes});
+}
+
+namespace {
+
+// The account file, the project directory with the executables, the slot
+// files and the inputs of one project; returns the executables' sizes.
+std::vector<long long> writeProjectFiles(const std::string& dataDir,
+                                         const SandboxProject& project) {
   std::string dirName = projectDirName(project.masterUrl);
   writeText(dataDir + "/account_" + dirName + ".xml",
             "<account>\n"
@@ -375,8 +425,44 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
   }
   for (const SandboxJob& job : project.jobs) {
     writeBytes(projectDir + "/" + job.name + "_in", job.inputBytes);
+    // An uploaded output stays until the result is reported.
+    if (job.resultState == 5) writeBytes(projectDir + "/" + resultNameOf(job) + "_0", 0);
+    if (job.started) makeDirectories(dataDir + "/slots/" + std::to_string(job.startedSlot));
   }
-  writeText(dataDir + "/client_state.xml", sandboxClientState(project, sizes));
+  return sizes;
+}
+
+}  // namespace
+
+void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
+  writeSandbox(dataDir, std::vector<SandboxProject>{project});
+}
+
+void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects) {
+  makeDirectories(dataDir);
+  writeText(dataDir + "/cc_config.xml",
+            "<cc_config>\n<options>\n"
+            "    <allow_multiple_clients>1</allow_multiple_clients>\n"
+            "    <no_gpus>1</no_gpus>\n"
+            "    <skip_cpu_benchmarks>1</skip_cpu_benchmarks>\n"
+            "    <dont_contact_ref_site>1</dont_contact_ref_site>\n"
+            "    <no_info_fetch>1</no_info_fetch>\n"
+            "    <no_priority_change>1</no_priority_change>\n"
+            "</options>\n</cc_config>\n");
+  // Empty: control requests need no password.
+  writeText(dataDir + "/gui_rpc_auth.cfg", "");
+  // The default CPU limits suspend every task while anything else (a
+  // compiler, the test runner) keeps the processors busy.
+  writeText(dataDir + "/global_prefs_override.xml",
+            "<global_preferences>\n"
+            "    <suspend_cpu_usage>0</suspend_cpu_usage>\n"
+            "    <cpu_usage_limit>100</cpu_usage_limit>\n"
+            "</global_preferences>\n");
+  std::vector<std::vector<long long>> allSizes;
+  for (const SandboxProject& project : projects) {
+    allSizes.push_back(writeProjectFiles(dataDir, project));
+  }
+  writeText(dataDir + "/client_state.xml", sandboxClientState(projects, allSizes));
 }
 
 int freeLoopbackPort() {

@@ -37,6 +37,7 @@ struct SandboxApp {
   std::string platform = "x86_64-pc-linux-gnu";
   double avgNcpus = 1.0;
   std::string executable;  // copied into the project directory; empty: the sandbox worker
+  std::string planClass;   // of the version and of the app's results; empty: none
 };
 
 struct SandboxJob {
@@ -48,6 +49,14 @@ struct SandboxJob {
   std::string resultName;            // empty: name + "_0"
   bool suspended = false;            // suspended through the GUI: never starts
   long inputBytes = 16;              // size of the work unit's input file
+  // The client's state of the result: 2 (files downloaded: queued or
+  // running), 3 (compute error) or 5 (output uploaded). 3 and 5 are ready to
+  // report; they never run.
+  int resultState = 2;
+  // Started before and preempted: the state file gives the result an active
+  // task in slot startedSlot, so it is in the client's active list at once.
+  bool started = false;
+  int startedSlot = 0;
 };
 
 // A job of appName with the defaults above.
@@ -96,10 +105,18 @@ std::string xmlEscape(const std::string& text);
 std::string sandboxClientState(const SandboxProject& project,
                                const std::vector<long long>& executableSizes = {});
 
+// The same for several projects attached to one client (their master URLs
+// must differ); executableSizes is indexed by project, then by app.
+std::string sandboxClientState(const std::vector<SandboxProject>& projects,
+                               const std::vector<std::vector<long long>>& executableSizes);
+
 // Writes a complete data directory for project into dataDir: cc_config.xml,
 // an empty gui_rpc_auth.cfg, global_prefs_override.xml, the account file,
 // client_state.xml and the project directory with executables and inputs.
 void writeSandbox(const std::string& dataDir, const SandboxProject& project);
+// The same with several projects; the slot directories of started jobs are
+// created empty.
+void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects);
 
 // A free TCP port on 127.0.0.1 (free when asked; nothing holds it after).
 int freeLoopbackPort();
