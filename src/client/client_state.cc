@@ -24,7 +24,7 @@ bool fromFile() { return ClientStateSource == "file"; }
 
 // A discarded document cannot serve lookups, so the pass must load again.
 void discardClientState() {
-  stateDocument().reset();
+  resetStateDocument();
   stateLoaded = false;
 }
 
@@ -35,7 +35,7 @@ bool loadClientState() {
   // missing, and a copy caught mid-write does not parse: both fall back to
   // the client's own answer over GUI RPC.
   std::string path = runParams.clientDataDir + "/client_state.xml";
-  if (stateDocument().load_file(path.c_str())) {
+  if (loadStateDocument(path)) {
     stateLoaded = true;
     ClientStateSource = "file";
     return true;

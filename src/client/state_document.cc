@@ -1,7 +1,5 @@
 #include "client/state_document.h"
 
-#include <cstring>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -18,22 +16,12 @@ namespace {
 // on its first use after a load, by the string value of every key child (the
 // text of all its descendants, as the query compares it), keeping the first
 // element in document order for each value.
-//
-// The document may be loaded or reset by anyone holding it, so an index must
-// never outlive its document: the build appends to the document a processing
-// instruction carrying a fresh token, which no load keeps (the default parse
-// drops processing instructions, and a load replaces every node). An index is
-// used only while the document's last node is that instruction with its token.
-
-const char kIndexMark[] = "vantrel-index";
-
 using NodeIndex = std::unordered_map<std::string, pugi::xml_node>;
 // Candidates per application name, in document order; the version is checked
 // on the few candidates, so no key pairs are multiplied out.
 using NodeListIndex = std::unordered_map<std::string, std::vector<pugi::xml_node>>;
 
 struct StateIndex {
-  std::string token;  // the document's mark when the indexes below were built
   bool projectsBuilt = false;
   bool workUnitsBuilt = false;
   bool appsBuilt = false;
@@ -48,29 +36,6 @@ struct StateIndex {
 
 StateIndex& stateIndex() {
   static StateIndex index;
-  return index;
-}
-
-std::string freshToken() {
-  static std::mt19937_64 generator(std::random_device{}());
-  return std::to_string(generator());
-}
-
-// The index of the document as it is now: emptied and re-marked when the
-// document has been loaded or reset since the last build.
-StateIndex& currentIndex() {
-  StateIndex& index = stateIndex();
-  pugi::xml_document& document = stateDocument();
-  pugi::xml_node last = document.last_child();
-  if (!index.token.empty() && last.type() == pugi::node_pi &&
-      std::strcmp(last.name(), kIndexMark) == 0 && index.token == last.value()) {
-    return index;
-  }
-  index = StateIndex();
-  index.token = freshToken();
-  pugi::xml_node mark = document.append_child(pugi::node_pi);
-  mark.set_name(kIndexMark);
-  mark.set_value(index.token.c_str());
   return index;
 }
 
@@ -135,34 +100,55 @@ bool hasKey(const pugi::xml_node& element, const char* keyName, const std::strin
 
 }  // namespace
 
-pugi::xml_document& stateDocument() {
-  static pugi::xml_document document;
-  return document;
+namespace {
+
+pugi::xml_document& document() {
+  static pugi::xml_document parsed;
+  return parsed;
+}
+
+}  // namespace
+
+const pugi::xml_document& stateDocument() { return document(); }
+
+bool loadStateDocument(const std::string& path) {
+  stateIndex() = StateIndex();
+  return static_cast<bool>(document().load_file(path.c_str()));
+}
+
+bool loadStateDocumentText(const char* text) {
+  stateIndex() = StateIndex();
+  return static_cast<bool>(document().load_string(text));
+}
+
+void resetStateDocument() {
+  stateIndex() = StateIndex();
+  document().reset();
 }
 
 pugi::xml_node selectProject(const std::string& masterUrl) {
-  StateIndex& index = currentIndex();
+  StateIndex& index = stateIndex();
   if (!index.projectsBuilt) build(index.projects, "project", "master_url");
   index.projectsBuilt = true;
   return find(index.projects, masterUrl);
 }
 
 pugi::xml_node selectWorkUnit(const std::string& workUnitName) {
-  StateIndex& index = currentIndex();
+  StateIndex& index = stateIndex();
   if (!index.workUnitsBuilt) build(index.workUnits, "workunit", "name");
   index.workUnitsBuilt = true;
   return find(index.workUnits, workUnitName);
 }
 
 pugi::xml_node selectApp(const std::string& appName) {
-  StateIndex& index = currentIndex();
+  StateIndex& index = stateIndex();
   if (!index.appsBuilt) build(index.apps, "app", "name");
   index.appsBuilt = true;
   return find(index.apps, appName);
 }
 
 pugi::xml_node selectAppVersion(const std::string& appName, const std::string& versionNum) {
-  StateIndex& index = currentIndex();
+  StateIndex& index = stateIndex();
   if (!index.appVersionsBuilt) {
     walkKeys("app_version", "app_name", [&index](const pugi::xml_node& element, std::string value) {
       std::vector<pugi::xml_node>& candidates = index.appVersions[std::move(value)];
@@ -180,7 +166,7 @@ pugi::xml_node selectAppVersion(const std::string& appName, const std::string& v
 }
 
 pugi::xml_node selectResult(const std::string& resultName) {
-  StateIndex& index = currentIndex();
+  StateIndex& index = stateIndex();
   if (!index.resultsBuilt) build(index.results, "result", "name");
   index.resultsBuilt = true;
   return find(index.results, resultName);

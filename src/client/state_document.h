@@ -9,14 +9,17 @@
 #include <pugixml.hpp>
 #include <string>
 
-// The one process-wide document; empty until a load parses the file.
-pugi::xml_document& stateDocument();
+// The one process-wide document; empty until a load parses the file. It is
+// changed only through the three calls below, which also drop the selections'
+// index, so an index never outlives the document it was built on.
+const pugi::xml_document& stateDocument();
+bool loadStateDocument(const std::string& path);  // false when the file does not parse
+bool loadStateDocumentText(const char* text);     // the same from memory
+void resetStateDocument();
 
 // Each returns the first matching child of the root "client_state" in
 // document order, or a null node. A key matches when the text of one of the
 // element's key children (all of its descendant text) equals it byte for byte.
-// The document may be loaded or reset at any time: the next selection
-// indexes it anew.
 pugi::xml_node selectProject(const std::string& masterUrl);      // project[master_url = $url]
 pugi::xml_node selectWorkUnit(const std::string& workUnitName);  // workunit[name = $name]
 pugi::xml_node selectApp(const std::string& appName);            // app[name = $name]

@@ -52,7 +52,7 @@ std::unordered_set<std::string> activeNames() {
 bool loadFinalState() {
   if (stateLoaded) return true;
   std::string path = runParams.clientDataDir + "/client_state.xml";
-  if (stateDocument().load_file(path.c_str())) {
+  if (loadStateDocument(path)) {
     ClientStateSource = "file";
     stateLoaded = true;
     return true;

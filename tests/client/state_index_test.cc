@@ -58,7 +58,7 @@ class StateIndex : public ::testing::Test {
   void TearDown() override { discardClientState(); }
 
   static void load(const char* text) {
-    ASSERT_TRUE(stateDocument().load_string(text)) << "the sample must parse";
+    ASSERT_TRUE(loadStateDocumentText(text)) << "the sample must parse";
   }
 
   // The first node the query selects, the names passed as variables.
@@ -139,7 +139,7 @@ TEST_F(StateIndex, ALoadedOrResetDocumentIsNeverAnsweredFromTheOldIndex) {
   ASSERT_TRUE(selectResult("r_2"));
   ASSERT_TRUE(selectProject("http://a/"));
 
-  // Loaded behind the selections' back, as the loads of each pass do.
+  // Loaded again, as each pass does.
   load(
       "<client_state><result><name>r_9</name></result>"
       "<project><master_url>http://a/</master_url><project_name>new A</project_name>"
@@ -149,7 +149,7 @@ TEST_F(StateIndex, ALoadedOrResetDocumentIsNeverAnsweredFromTheOldIndex) {
   EXPECT_STREQ(selectProject("http://a/").child_value("project_name"), "new A");
   expectSameAsQueries(kKeys);
 
-  stateDocument().reset();
+  resetStateDocument();
   EXPECT_FALSE(selectResult("r_9"));
   EXPECT_FALSE(selectProject("http://a/"));
 
