@@ -1,5 +1,6 @@
 #include "result_file_check.h"
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -8,37 +9,49 @@ namespace {
 const std::regex kClockHeader(R"(\d\d:\d\d:\d\d \(\d+\): method 3;-?\d+)");
 const std::regex kCycleMarker(R"(\d\d:\d\d:\d\d \(\d+\): cycle(\d+))");
 
-// Lines with a fixed shape outside the host block.
-const std::regex kFixedForms[] = {
-    std::regex(R"(Longueur_wu;-?\d+)"),
-    std::regex(R"(Credit_cycle;-?\d+\.\d{6};-?\d+)"),
-    std::regex(R"(projet;[^;]*;[^;]*)"),
-    std::regex("Activetask\t.*"),
-    // Records stamped with a time: the tag decides the rest.
-    std::regex(R"(\d+;delai;[^;]*;[^;]*\|[^;]*;;-?\d+;-?\d+)"),
-    std::regex(R"(\d+;resources;([^;]*;){6}.*)"),
-    std::regex(R"(\d+;active_project;[^;]*;[^;]*;-?\d+;-?\d+;[^;]*)"),
-    std::regex(R"(\d+;upload;([^;]*;){5}\d+\.\d{6};[^;]*)"),
-    std::regex(R"(\d+;download;[^;]*;[^;]*;\d+\.\d{6};([^;]*;[^;]*)?)"),
-    std::regex(R"(\d+;(conso|check)\|[^;]*;([^;]*;){4}[^;]*(;[^;]*)*)"),
-    std::regex(R"(\d+;occupation;([^;]*;){4}[^;]*(;[^;]*)*)"),
-    std::regex(R"(\d+;duree\|[^;]*;([^;]*;){5}[^;]*;[^;]*;)"),
-    std::regex(R"(\d+;run;([^;]*;){6}-?\d+(;.*)?)"),
-    std::regex(R"(\d+;New_wu;[^;]*;[^;]*;-?\d+)"),
-    std::regex(R"(\d+;Dl_app;[^;]*;[^;]*;\d+\.\d{6};)"),
+// Lines with a fixed shape outside the host block, by their first field.
+const std::map<std::string, std::regex> kUnstampedForms = {
+    {"Longueur_wu", std::regex(R"(Longueur_wu;-?\d+)")},
+    {"Credit_cycle", std::regex(R"(Credit_cycle;-?\d+\.\d{6};-?\d+)")},
+    {"projet", std::regex(R"(projet;[^;]*;[^;]*)")},
+};
+
+// Records stamped with a time, by their tag (the second field, up to a "|").
+const std::map<std::string, std::regex> kStampedForms = {
+    {"delai", std::regex(R"(\d+;delai;[^;]*;[^;]*\|[^;]*;;-?\d+;-?\d+)")},
+    {"resources", std::regex(R"(\d+;resources;([^;]*;){6}.*)")},
+    {"active_project", std::regex(R"(\d+;active_project;[^;]*;[^;]*;-?\d+;-?\d+;[^;]*)")},
+    {"upload", std::regex(R"(\d+;upload;([^;]*;){5}\d+\.\d{6};[^;]*)")},
+    {"download", std::regex(R"(\d+;download;[^;]*;[^;]*;\d+\.\d{6};([^;]*;[^;]*)?)")},
+    {"conso", std::regex(R"(\d+;conso\|[^;]*;([^;]*;){4}[^;]*(;.*)?)")},
+    {"check", std::regex(R"(\d+;check\|[^;]*;([^;]*;){4}[^;]*(;.*)?)")},
+    {"occupation", std::regex(R"(\d+;occupation;([^;]*;){4}[^;]*(;.*)?)")},
+    {"duree", std::regex(R"(\d+;duree\|[^;]*;([^;]*;){5}[^;]*;[^;]*;)")},
+    {"run", std::regex(R"(\d+;run;([^;]*;){6}-?\d+(;.*)?)")},
+    {"New_wu", std::regex(R"(\d+;New_wu;[^;]*;[^;]*;-?\d+)")},
+    {"Dl_app", std::regex(R"(\d+;Dl_app;[^;]*;[^;]*;\d+\.\d{6};)")},
 };
 
 // The host stage's lines: identity, processor, adapters, GPUs and the free
 // text of the GPU detection, which follows them.
+const std::regex kHostId(R"(hostid;-?\d+)");
+
 bool opensHostBlock(const std::string& line) {
-  return std::regex_match(line, std::regex(R"(hostid;-?\d+)"));
+  return line.compare(0, 7, "hostid;") == 0 && std::regex_match(line, kHostId);
 }
 
 bool knownForm(const std::string& line) {
-  for (const std::regex& form : kFixedForms) {
-    if (std::regex_match(line, form)) return true;
-  }
-  return false;
+  if (line.compare(0, 11, "Activetask\t") == 0) return true;
+  size_t first = line.find(';');
+  if (first == std::string::npos) return false;
+  std::string head = line.substr(0, first);
+  auto unstamped = kUnstampedForms.find(head);
+  if (unstamped != kUnstampedForms.end()) return std::regex_match(line, unstamped->second);
+  if (head.empty() || head.find_first_not_of("0123456789") != std::string::npos) return false;
+  size_t tagEnd = line.find_first_of(";|", first + 1);
+  if (tagEnd == std::string::npos) return false;
+  auto stamped = kStampedForms.find(line.substr(first + 1, tagEnd - first - 1));
+  return stamped != kStampedForms.end() && std::regex_match(line, stamped->second);
 }
 
 std::string workUnitOf(const std::string& result) {
@@ -76,12 +89,13 @@ ResultFileView viewResultFile(const std::string& text) {
   bool inHostBlock = false;
   for (const std::string& current : view.lines) {
     std::smatch match;
-    if (std::regex_match(current, kClockHeader)) {
+    bool prefixed = current.size() > 11 && current[2] == ':' && current[5] == ':';
+    if (prefixed && std::regex_match(current, kClockHeader)) {
       view.episodes.emplace_back();
       inHostBlock = false;
       continue;
     }
-    if (std::regex_match(current, match, kCycleMarker)) {
+    if (prefixed && std::regex_match(current, match, kCycleMarker)) {
       int number = std::stoi(match[1]);
       if (view.episodes.empty()) view.episodes.emplace_back();
       view.episodes.back().cycles.push_back(number);
