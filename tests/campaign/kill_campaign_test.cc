@@ -87,7 +87,6 @@ struct Figures {
   int cycleMarkers = 0;   // cycle lines in the result files, re-runs included
   int resultsAccounted = 0;
   int resultsAccountedTwice = 0;
-  int leftoverScratchFiles = 0;
 };
 
 // Waits for a started child; SIGKILLs it first when it is still running.
@@ -198,6 +197,17 @@ class KillCampaign : public ::testing::Test {
     }
   }
 
+  // The scratch copies of the cache in the slot (test mode keeps the cache
+  // in the working directory).
+  std::vector<std::string> scratchFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(slot.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind("cache.", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
   // Every result seen identified was accounted at least once.
   void checkAccounting() {
     std::set<std::string> identified;
@@ -231,6 +241,7 @@ class KillCampaign : public ::testing::Test {
   ScratchDir slot;
   Figures figures;
   std::vector<std::string> taskFiles;
+  std::set<std::string> leftovers;  // scratch copies of the cache seen after kills
 };
 
 TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
@@ -299,6 +310,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
     ASSERT_EQ(status, -SIGKILL) << readFile(slot.file("life.log"));
     ++figures.kills;
     checkAfterKill(before, previous, shape);
+    for (const std::string& name : scratchFiles()) leftovers.insert(name);
   }
   ASSERT_FALSE(HasFailure());
 
@@ -324,10 +336,9 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
   ++figures.tasksCompleted;
   checkAccounting();
 
-  for (const auto& entry : std::filesystem::directory_iterator(slot.path())) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("cache.", 0) == 0) ++figures.leftoverScratchFiles;
-  }
+  // What the kills left of the cache's scratch copies is gone: every start
+  // removes the leftovers of dead processes.
+  EXPECT_EQ(scratchFiles().size(), 0u);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "kill campaign figures: seed " << seed << "; " << figures.kills
@@ -338,7 +349,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
             << " cycles counted (" << figures.cycleMarkers << " cycle lines, re-runs included); "
             << figures.resultsAccounted << " worker results accounted ("
             << figures.resultsAccountedTwice << " twice through a re-run cycle); "
-            << figures.leftoverScratchFiles << " scratch cache files left by kills; "
+            << leftovers.size() << " scratch copies of the cache left by kills, removed at start; "
             << static_cast<int>(seconds) << " s" << std::endl;
   RecordProperty("kills", figures.kills);
   RecordProperty("cycles_counted", figures.cyclesCounted);
