@@ -76,6 +76,7 @@ struct TaskShape {
 
 struct Figures {
   int kills = 0;
+  int aimedAtCycle = 0;  // kills timed from a cycle's marker line
   int beforeFirstSave = 0;
   int insideCycle = 0;  // the last cycle begun was not yet saved: it runs again
   int betweenCycles = 0;
@@ -197,6 +198,28 @@ class KillCampaign : public ::testing::Test {
     }
   }
 
+  // Returns once the process started last has flushed its first cycle
+  // marker (after its own header, which follows headersBefore earlier ones),
+  // or after 3 s. Polls every millisecond, reading the file when it grew.
+  void waitForOwnCycleMarker(size_t headersBefore) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::error_code error;
+    std::uintmax_t lastSize = static_cast<std::uintmax_t>(-1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::uintmax_t size = std::filesystem::file_size(slot.file("out"), error);
+      if (!error && size != lastSize) {
+        lastSize = size;
+        std::string text = readFile(slot.file("out"));
+        size_t header = text.rfind("): method 3;");
+        if (header != std::string::npos && text.find("): cycle", header) != std::string::npos &&
+            viewResultFile(text).episodes.size() > headersBefore) {
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // The scratch copies of the cache in the slot (test mode keeps the cache
   // in the working directory).
   std::vector<std::string> scratchFiles() const {
@@ -278,14 +301,15 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
     }
     return shape;
   };
-  // A resumed process starts its due cycle at once: many kills fall in the
-  // first tens of milliseconds (start-up, the cycle, its save), most within
-  // the first second, some late enough for a task to reach its end.
+  // Three kinds of kill moments: uniform over the first second of a process
+  // (mostly start-up and waiting), late enough for a task to reach its end,
+  // and aimed at a cycle: a few milliseconds after the process's first cycle
+  // marker reached the file, inside the stages and the save that follow it.
   auto nextDelay = [&] {
     unsigned long long branch = random() % 10;
-    if (branch < 4) return static_cast<int>(random() % 80);
-    if (branch < 9) return static_cast<int>(random() % 1200);
-    return 1200 + static_cast<int>(random() % 2300);
+    if (branch < 4) return -1 - static_cast<int>(random() % 60);
+    if (branch < 9) return static_cast<int>(random() % 1000);
+    return 1000 + static_cast<int>(random() % 2000);
   };
 
   TaskShape shape = nextShape();
@@ -294,9 +318,11 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
         << "the campaign overran its time";
     CheckpointView before = viewCheckpoint(slot.file("checkpoint"));
     std::string previous = fileExists(slot.file("out")) ? readFile(slot.file("out")) : "";
+    size_t headersBefore = before.present ? viewResultFile(previous).episodes.size() : 0;
     int delay = nextDelay();
     int pid = startChild(VANTREL_EXE, arguments(shape), slot.path(), slot.file("life.log"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (delay < 0) waitForOwnCycleMarker(headersBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay < 0 ? -1 - delay : delay));
     int status = killAndReap(pid);
     SCOPED_TRACE("kill " + std::to_string(figures.kills + 1) + " after " + std::to_string(delay) +
                  " ms, seed " + std::to_string(seed));
@@ -309,6 +335,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
     }
     ASSERT_EQ(status, -SIGKILL) << readFile(slot.file("life.log"));
     ++figures.kills;
+    if (delay < 0) ++figures.aimedAtCycle;
     checkAfterKill(before, previous, shape);
     for (const std::string& name : scratchFiles()) leftovers.insert(name);
   }
@@ -342,11 +369,12 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "kill campaign figures: seed " << seed << "; " << figures.kills
-            << " SIGKILLs survived (" << figures.beforeFirstSave << " before a task's first save, "
-            << figures.insideCycle << " inside a cycle, " << figures.betweenCycles
-            << " between cycles, " << figures.afterLastCycle << " after the planned cycles); "
-            << figures.tasksCompleted << " tasks completed; " << figures.cyclesCounted
-            << " cycles counted (" << figures.cycleMarkers << " cycle lines, re-runs included); "
+            << " SIGKILLs survived (" << figures.aimedAtCycle << " aimed at a cycle; "
+            << figures.beforeFirstSave << " before a task's first save, " << figures.insideCycle
+            << " inside a cycle, " << figures.betweenCycles << " between cycles, "
+            << figures.afterLastCycle << " after the planned cycles); " << figures.tasksCompleted
+            << " tasks completed; " << figures.cyclesCounted << " cycles counted ("
+            << figures.cycleMarkers << " cycle lines, re-runs included); "
             << figures.resultsAccounted << " worker results accounted ("
             << figures.resultsAccountedTwice << " twice through a re-run cycle); "
             << leftovers.size() << " scratch copies of the cache left by kills, removed at start; "
