@@ -115,6 +115,10 @@ class ClientFault : public ::testing::Test {
   void openGate(const std::string& job) const {
     writeFile(client->projectDir() + "/gate_" + job, "");
   }
+  bool finished(const std::string& result) const {
+    std::string state = resultState(client->dataDir() + "/client_state.xml", result);
+    return state == "4" || state == "5";
+  }
   bool uploaded(const std::string& result) const {
     return resultState(client->dataDir() + "/client_state.xml", result) == "5";
   }
@@ -152,8 +156,8 @@ class ClientFault : public ::testing::Test {
 };
 
 // The client and its tasks die at once, as in a power cut, right after a
-// worker's result was uploaded and before Vantrel could account it; the
-// client comes back and runs the second worker to its end.
+// worker ended; the client comes back, uploads that result and runs the
+// second worker, which the crash had cut, again to its end.
 TEST_F(ClientFault, ClientKilledAndStartedAgain) {
   startClient({gatedJob("crash_a", 1111), gatedJob("crash_b", 2222)});
   startVantrel(client->dataDir());
@@ -161,8 +165,11 @@ TEST_F(ClientFault, ClientKilledAndStartedAgain) {
   ASSERT_NE(first, "") << log() << client->eventLog();
   const std::string second = first == "crash_a" ? "crash_b" : "crash_a";
 
+  // The first worker ends; the crash follows at once, most often before
+  // Vantrel's next cycle has seen the result leave the active list, and
+  // before its upload.
   openGate(first);
-  ASSERT_TRUE(waitFor([&] { return uploaded(first + "_0"); }, 60)) << client->eventLog();
+  ASSERT_TRUE(waitFor([&] { return finished(first + "_0"); }, 60)) << client->eventLog();
   ::kill(client->pid(), SIGKILL);
   for (int task : processesUnder(client->dataDir() + "/slots")) ::kill(task, SIGKILL);
   client->stop(0);
