@@ -179,6 +179,14 @@ struct DisplayAdapter {
 int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
                         const char* sysfsRoot = "/sys/bus/pci/devices");
 
+// ---- other processes ----------------------------------------------------------
+// Files named after the process that writes them (scratch files) are left
+// behind when that process is killed; whether their writer still runs tells a
+// leftover from a file still being written.
+
+// Whether a process with this id exists, whoever owns it.
+bool processExists(int pid);
+
 }  // namespace platform
 
 #endif

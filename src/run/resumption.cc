@@ -13,6 +13,7 @@ void restoreCheckpoint(FILE* checkpoint) { loadCheckpoint(checkpoint); }
 
 void restoreCache() {
   CollectionState& state = collectionState;
+  removeStaleCacheTemporaries(runParams.cacheFilePath);
   FILE* cache = boinc_fopen(runParams.cacheFilePath.c_str(), "r");
   if (cache != nullptr) {
     loadCache(cache);

@@ -1,6 +1,7 @@
 #include "state/checkpoint.h"
 
 #include <boinc_api.h>
+#include <filesys.h>
 
 #include <cstdio>
 #include <string>
@@ -36,7 +37,41 @@ int replaceFile(const char* temporary, const char* path, const std::string& cont
   return error;
 }
 
+// The process id in the name of a scratch file of the cache named base
+// ("{base}.{pid}.tmp", as cacheTemporaryPath makes it); 0 for other names.
+int scratchOwner(const std::string& name, const std::string& base) {
+  const std::string suffix = ".tmp";
+  std::string::size_type digitsStart = base.size() + 1;
+  if (name.size() <= digitsStart + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  std::string digits = name.substr(digitsStart, name.size() - suffix.size() - digitsStart);
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(digits);
+}
+
 }  // namespace
+
+void removeStaleCacheTemporaries(const std::string& cachePath) {
+  std::string::size_type slash = cachePath.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : cachePath.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? cachePath : cachePath.substr(slash + 1);
+  DIRREF listing = dir_open(directory.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> stale;
+  char entry[1024];
+  while (dir_scan(entry, listing, sizeof entry) == 0) {
+    std::string name = entry;
+    int owner = scratchOwner(name, base);
+    if (owner == 0 || owner == platform::processId() || platform::processExists(owner)) continue;
+    stale.push_back(name);
+  }
+  dir_close(listing);
+  std::string prefix = slash == std::string::npos ? "" : directory;
+  for (const std::string& file : stale) platform::removeFile((prefix + file).c_str());
+}
 
 std::string cacheTemporaryPath(const std::string& cachePath) {
   return cachePath + "." + std::to_string(platform::processId()) + ".tmp";

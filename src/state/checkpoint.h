@@ -29,4 +29,12 @@ void loadCache(FILE* cache);
 // so two tasks saving the same project's cache never write the same file.
 std::string cacheTemporaryPath(const std::string& cachePath);
 
+// Removes the scratch files that saves of the cache at cachePath left behind
+// when their process was killed before the rename (the BOINC client ends
+// tasks at any moment); a scratch file whose process still runs is another
+// task's save in progress and stays. Run at start-up, before the cache is
+// read, so that kills never pile up copies of the cache in the project's
+// directory.
+void removeStaleCacheTemporaries(const std::string& cachePath);
+
 #endif
