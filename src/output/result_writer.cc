@@ -14,13 +14,16 @@ namespace {
 // the finished bytes.
 void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
   std::string record = formatTextV(format, args);
-  if (!record.empty()) writer.file.write(record.data(), 1, record.size());
+  if (record.empty()) return;
+  writer.file.write(record.data(), 1, record.size());
+  writer.unflushed = true;
 }
 }  // namespace
 
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
   int code = writer.file.open(path, mode);
   writer.isOpen = code == 0;
+  writer.unflushed = false;
   return code;
 }
 
@@ -32,7 +35,8 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...) {
 }
 
 int resultWriterFlush(ResultWriter& writer) {
-  if (!writer.isOpen) return 0;
+  if (!writer.isOpen || !writer.unflushed) return 0;
+  writer.unflushed = false;
   return writer.file.flush();
 }
 
@@ -40,6 +44,7 @@ void resultWriterClose(ResultWriter& writer) {
   if (!writer.isOpen) return;
   writer.file.close();
   writer.isOpen = false;
+  writer.unflushed = false;
 }
 
 void resultAppend(const char* format, ...) {

@@ -9,6 +9,7 @@
 struct ResultWriter {
   MFILE file;
   bool isOpen = false;
+  bool unflushed = false;  // records formatted since the last flush
 };
 
 // The process-wide result file.
@@ -24,7 +25,10 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Writes the whole buffer with one write, empties the buffer whatever the
-// outcome, and forces the file to disk only when the write was complete.
+// outcome, and forces the file to disk only when the write was complete. With
+// nothing formatted since the last flush the file is left alone: a cycle
+// flushes at several points, and a sync with nothing new costs the host a
+// disk write for nothing.
 // Returns 0, or the BOINC error code of the step that failed.
 int resultWriterFlush(ResultWriter& writer);
 
