@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdlib>
 
 #include "support/fake_clock.h"
@@ -36,6 +38,9 @@ const std::string& fuzzScratchDir() {
 }
 
 void fuzzFailure(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "fuzz property broken: %s\n%s\n", what, detail.c_str());
+  // Standard error may be closed for the campaign (the product's log lines);
+  // the sanitizer's report channel stays open.
+  std::string report = std::string("fuzz property broken: ") + what + "\n" + detail;
+  __sanitizer_report_error_summary(report.c_str());
   std::abort();
 }
