@@ -1,10 +1,11 @@
 // Arbitrary GUI RPC replies through the fake server, handled the way a cycle
 // handles them. The first byte of an input chooses the request whose reply is
 // the rest of the input; the other requests get a real client's recorded
-// replies. Then the process asks what a run asks: the client version and host
-// information, the active-task pass (its client state comes over RPC: there is
-// no client_state.xml), the finished-work pass, the end-of-run status check
-// and the new-work scan.
+// replies. Then the stages that read that reply run as in a cycle: the
+// client version, the end-of-run status check, the host information, the
+// active-task pass, the finished-work pass and the new-work scan over the
+// results (after a first pass over recorded ones), the active-task pass over the state (which comes
+// over RPC: there is no client_state.xml).
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -36,6 +37,7 @@ const Request kRequests[] = {
     {"get_state", "get_state.xml"},
 };
 const std::size_t kRequestCount = sizeof kRequests / sizeof kRequests[0];
+const std::size_t kResults = 3;
 
 std::string recorded(const char* name) {
   std::ifstream in(std::string(VANTREL_RPC_DATA_DIR) + "/" + name, std::ios::binary);
@@ -74,9 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fuzzed(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzzed.resize(fuzzed.find('\0') == std::string::npos ? fuzzed.size() : fuzzed.find('\0'));
   std::size_t chosen = data[0] % kRequestCount;
-  for (std::size_t i = 0; i < kRequestCount; ++i) {
-    server().reply(kRequests[i].tag, i == chosen ? fuzzed : replies[i]);
-  }
+  for (std::size_t i = 0; i < kRequestCount; ++i) server().reply(kRequests[i].tag, replies[i]);
+  if (chosen != kResults) server().reply(kRequests[chosen].tag, fuzzed);
 
   resetForInput();
   clearAnswers();
@@ -89,12 +90,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Records are formatted as in a run; their bytes need not reach a disk.
   resultWriterOpen(resultFile, "/dev/null", "wb");
 
-  fetchClientVersion();
-  fetchHostInfo();
-  sampleActiveTasks();
-  accountFinishedWork();
-  endOfRunStatusCheck();
-  detectNewWork();
+  // Only what reads the chosen reply runs: each request is a connection.
+  switch (chosen) {
+    case 0:
+      fetchClientVersion();
+      break;
+    case 1:
+      endOfRunStatusCheck();
+      break;
+    case 2:
+      fetchHostInfo();
+      break;
+    case kResults:
+      // A first pass identifies the recorded results; those the fuzzed list
+      // leaves out have finished, and are accounted from it.
+      sampleActiveTasks();
+      server().reply(kRequests[kResults].tag, fuzzed);
+      sampleActiveTasks();
+      accountFinishedWork();
+      detectNewWork();
+      break;
+    default:
+      sampleActiveTasks();
+      break;
+  }
 
   resultWriterClose(resultFile);
   return 0;
