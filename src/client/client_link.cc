@@ -14,6 +14,22 @@ CC_STATE rpcState;
 
 namespace {
 
+// RESULTS and CC_STATE own the entries they point to but free them only in
+// clear(), never in their destructors. Defined after the answers, this is
+// destroyed before them when the process ends and gives their entries back,
+// so that nothing an answer held is left behind unreachable.
+struct AnswerRelease {
+  ~AnswerRelease() {
+    activeResults.clear();
+    allResults.clear();
+    rpcState.clear();
+  }
+} answerRelease;
+
+}  // namespace
+
+namespace {
+
 const char kClientAddress[] = "127.0.0.1";
 const int kStandardGuiRpcPort = 31416;
 const long long kSpacingSeconds = 31;

@@ -1,5 +1,7 @@
 #include "host/gpu_records.h"
 
+#include <cstring>
+
 #include "client/client_link.h"
 #include "output/log.h"
 #include "output/result_writer.h"
@@ -22,11 +24,22 @@ void writeOwnDetection(const GpuLibraries& libraries) {
   for (const std::string& line : gpuMessages) resultAppend("%s", line.c_str());
 }
 
+// The chip family number as the client sent it. BOINC's CALtarget enumerates
+// chips only up to RV730 (7), but the client stores any number there, and
+// reading a later chip's number (Cypress is 8) through the enum type is
+// undefined: its bytes are read as the integer they hold.
+int calTargetNumber(const CALtarget& target) {
+  static_assert(sizeof(CALtarget) == sizeof(int), "CALtarget holds an int");
+  int number = 0;
+  std::memcpy(&number, &target, sizeof number);
+  return number;
+}
+
 // A version 6 client describes one GPU per vendor; other counts are logged.
 void writeClientView() {
   const COPROC_ATI& ati = clientHostInfo.coprocs.ati;
   if (ati.count == 1) {
-    resultAppend(gpuRecordFormat, "ATI/AMD", 0, ati.name, static_cast<int>(ati.attribs.target),
+    resultAppend(gpuRecordFormat, "ATI/AMD", 0, ati.name, calTargetNumber(ati.attribs.target),
                  static_cast<int>(ati.attribs.numberOfSIMD),
                  static_cast<int>(ati.attribs.engineClock));
   } else {

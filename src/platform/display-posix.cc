@@ -40,7 +40,8 @@ unsigned long hexAttributeOrZero(const std::string& path) {
 // unknown. libpci raises errors only when it runs out of memory and expects the
 // handler not to return.
 void quietMessage(char*, ...) {}
-[[noreturn]] void outOfMemory(char*, ...) { std::abort(); }
+// The GNU spelling: libpci's pointer type carries noreturn, which clang checks.
+__attribute__((noreturn)) void outOfMemory(char*, ...) { std::abort(); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@ TEST(FakeRpcServer, AnswersRecordedRepliesPerRequestTag) {
   RESULTS results;
   EXPECT_EQ(0, rpc.get_results(results, true));
   EXPECT_EQ(2u, results.results.size());
+  results.clear();  // RESULTS frees its entries only here
   EXPECT_NE(std::string::npos, server.lastRequest().find("<active_only>1</active_only>"));
   rpc.close();
 

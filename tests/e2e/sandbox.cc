@@ -178,9 +178,20 @@ bool Sandbox::hostFacts(std::string& processorModel, int& processorCount) {
   return true;
 }
 
+namespace {
+
+// RESULTS frees the entries it points to only in clear(), never when it goes.
+struct OwnedResults {
+  RESULTS list;
+  ~OwnedResults() { list.clear(); }
+};
+
+}  // namespace
+
 bool Sandbox::resultFacts(const std::string& resultName, ResultFacts& facts) {
   Connection connection(port());
-  RESULTS results;
+  OwnedResults owned;
+  RESULTS& results = owned.list;
   if (!connection.open || connection.rpc.get_results(results, false) != 0) return false;
   for (RESULT* result : results.results) {
     if (resultName == result->name) {
@@ -199,7 +210,8 @@ template <typename Field>
 Field resultField(int port, const std::string& resultName, bool activeOnly, Field absent,
                   Field (*field)(const RESULT&)) {
   Connection connection(port);
-  RESULTS results;
+  OwnedResults owned;
+  RESULTS& results = owned.list;
   if (!connection.open || connection.rpc.get_results(results, activeOnly) != 0) return absent;
   for (RESULT* result : results.results) {
     if (resultName == result->name && (!activeOnly || result->active_task)) return field(*result);

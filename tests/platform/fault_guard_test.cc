@@ -16,7 +16,9 @@ struct Progress {
 
 int* volatile nowhere = nullptr;
 
-void writeToNowhere(void* context) {
+// A real processor fault, as in a driver: the sanitizer build must not turn
+// it into a report of its own.
+__attribute__((no_sanitize("undefined"))) void writeToNowhere(void* context) {
   static_cast<Progress*>(context)->started = true;
   *nowhere = 1;
   static_cast<Progress*>(context)->finished = true;
