@@ -10,16 +10,32 @@ namespace {
 
 std::string cycleMark(int cycle) { return " cycle" + std::to_string(cycle) + "\n"; }
 
+// The fraction done is set at the end of each cycle: cycle / (count + 1).
+bool waitForCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
+                     std::string& failure) {
+  double ended = (cycle - 0.5) / (cycleCount + 1);
+  if (waitFor([&] { return sandbox.fractionDone(vantrel) >= ended; }, 30)) return true;
+  failure = "Vantrel did not end cycle " + std::to_string(cycle);
+  return false;
+}
+
 }  // namespace
+
+bool holdUntilWorkerMemoryShows(Sandbox& sandbox, const std::string& vantrel, int cycle,
+                                int cycleCount, const WorkerSpec& worker, std::string& failure) {
+  if (!waitForCycleEnd(sandbox, vantrel, cycle, cycleCount, failure)) return false;
+  int pid = sandbox.taskPid(vantrel);
+  if (pid > 0) ::kill(pid, SIGSTOP);
+  std::string result = resultOf(worker.name);
+  bool shown = waitFor([&] { return sandbox.smoothedWorkingSet(result) > 1024 * 1024; }, 60);
+  if (pid > 0) ::kill(pid, SIGCONT);
+  if (!shown) failure = "the client never reported the memory of " + worker.name;
+  return shown;
+}
 
 bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
                          const WorkerSpec& worker, std::string& failure) {
-  // The fraction done is set at the end of each cycle: cycle / (count + 1).
-  double ended = (cycle - 0.5) / (cycleCount + 1);
-  if (!waitFor([&] { return sandbox.fractionDone(vantrel) >= ended; }, 30)) {
-    failure = "Vantrel did not end cycle " + std::to_string(cycle);
-    return false;
-  }
+  if (!waitForCycleEnd(sandbox, vantrel, cycle, cycleCount, failure)) return false;
   int pid = sandbox.taskPid(vantrel);
   if (pid > 0) ::kill(pid, SIGSTOP);
   sandbox.openGate(worker.gate);
@@ -65,6 +81,16 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
     if (cycle == plan.newJobAtCycle) {
       sandbox.server().offerJob(plan.newJob);
       sandbox.updateProject();
+    }
+    if (cycle + 1 == plan.firstEndsAtCycle &&
+        !holdUntilWorkerMemoryShows(sandbox, vantrel, cycle, plan.cycleCount, plan.first,
+                                    outcome.failure)) {
+      return;
+    }
+    if (cycle + 1 == plan.secondEndsAtCycle &&
+        !holdUntilWorkerMemoryShows(sandbox, vantrel, cycle, plan.cycleCount, plan.second,
+                                    outcome.failure)) {
+      return;
     }
     if (cycle == plan.firstEndsAtCycle &&
         !endWorkerAtCycleEnd(sandbox, vantrel, cycle, plan.cycleCount, plan.first,

@@ -47,6 +47,14 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
 bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
                          const WorkerSpec& worker, std::string& failure);
 
+// Holds Vantrel still from the end of a cycle until the client reports a
+// worker's memory. The client measures a task's memory only every few seconds
+// and reports 0 until then; on a busy machine a worker could otherwise end
+// before any of Vantrel's samples saw its memory. False (with failure set) on
+// a timeout.
+bool holdUntilWorkerMemoryShows(Sandbox& sandbox, const std::string& vantrel, int cycle,
+                                int cycleCount, const WorkerSpec& worker, std::string& failure);
+
 // The result name of a work unit of the sandbox.
 inline std::string resultOf(const std::string& workUnit) { return workUnit + "_0"; }
 

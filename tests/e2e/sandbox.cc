@@ -245,3 +245,8 @@ double Sandbox::fractionDone(const std::string& resultName) {
   return resultField<double>(port(), resultName, true, -1.0,
                              [](const RESULT& result) { return result.fraction_done; });
 }
+
+double Sandbox::smoothedWorkingSet(const std::string& resultName) {
+  return resultField<double>(port(), resultName, true, -1.0,
+                             [](const RESULT& result) { return result.working_set_size_smoothed; });
+}

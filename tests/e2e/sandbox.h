@@ -93,6 +93,8 @@ class Sandbox {
   std::string taskStderr(const std::string& resultName);
   // The fraction done that a running task last reported, or -1.
   double fractionDone(const std::string& resultName);
+  // The smoothed working set the client reports for a running task, or -1.
+  double smoothedWorkingSet(const std::string& resultName);
 
  private:
   ProjectServer server_;

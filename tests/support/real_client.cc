@@ -90,7 +90,7 @@ namespace {
 bool processEnded(int pid) {
   ::waitpid(pid, nullptr, WNOHANG);
   if (::kill(pid, 0) != 0) return true;
-  // A zombie waiting for its new parent counts as gone.
+  // A zombie waiting for its parent counts as gone.
   std::string stat;
   FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
   if (file == nullptr) return true;
@@ -99,7 +99,11 @@ bool processEnded(int pid) {
   std::fclose(file);
   stat.assign(buffer, length);
   std::string::size_type close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  // It may have ended between the first reaping and the look at its state:
+  // reap it now if it is our own child, so that it is gone for good.
+  if (zombie) ::waitpid(pid, nullptr, WNOHANG);
+  return zombie;
 }
 
 void endProcesses(const std::vector<int>& pids, double graceSeconds) {
