@@ -100,10 +100,11 @@ bool processEnded(int pid) {
   stat.assign(buffer, length);
   std::string::size_type close = stat.rfind(')');
   bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-  // It may have ended between the first reaping and the look at its state:
-  // reap it now if it is our own child, so that it is gone for good.
-  if (zombie) ::waitpid(pid, nullptr, WNOHANG);
-  return zombie;
+  if (!zombie) return false;
+  // The leader of a process shows as a zombie while its other threads are
+  // still being torn down; our own child is gone only once it is reaped
+  // (waitpid answers 0 until then), another's once it is a zombie.
+  return ::waitpid(pid, nullptr, WNOHANG) != 0;
 }
 
 void endProcesses(const std::vector<int>& pids, double graceSeconds) {
