@@ -26,10 +26,6 @@ struct AnswerRelease {
   }
 } answerRelease;
 
-}  // namespace
-
-namespace {
-
 const char kClientAddress[] = "127.0.0.1";
 const int kStandardGuiRpcPort = 31416;
 const long long kSpacingSeconds = 31;
