@@ -97,30 +97,11 @@ int writeData(const std::string& dir, int count) {
 int start(const std::string& dir, int count) {
   int status = writeData(dir, count);
   if (status != 0) return status;
-  int port = freeLoopbackPort();
-  int pid = launchClient(dir, port);
   // A client loading ten thousand results opens its port after seconds.
-  if (!waitUntilAnswering(pid, port, 120)) {
-    stopClient(pid, dir, 10);
-    std::fprintf(stderr, "the client did not answer; see %s/stdoutdae.txt\n", dir.c_str());
-    return 1;
-  }
-  writeFile(dir + "/bench_client.pid", std::to_string(port) + " " + std::to_string(pid) + "\n");
-  std::printf("%d %d\n", port, pid);
-  return 0;
+  return startDetachedClient(dir, "bench_client.pid", 120);
 }
 
-int stop(const std::string& dir) {
-  int port = 0;
-  int pid = 0;
-  if (std::sscanf(readFile(dir + "/bench_client.pid").c_str(), "%d %d", &port, &pid) != 2) {
-    std::fprintf(stderr, "no client started in %s\n", dir.c_str());
-    return 1;
-  }
-  stopClient(pid, dir, 10);
-  std::filesystem::remove(dir + "/bench_client.pid");
-  return 0;
-}
+int stop(const std::string& dir) { return stopDetachedClient(dir, "bench_client.pid"); }
 
 }  // namespace
 

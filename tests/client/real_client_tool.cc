@@ -60,29 +60,10 @@ int start(const std::string& dir, int argc, char** argv) {
     return 1;
   }
   writeSandbox(dir, project);
-  int port = freeLoopbackPort();
-  int pid = launchClient(dir, port);
-  if (!waitUntilAnswering(pid, port, 30)) {
-    stopClient(pid, dir, 10);
-    std::fprintf(stderr, "the client did not answer; see %s/stdoutdae.txt\n", dir.c_str());
-    return 1;
-  }
-  writeFile(dir + "/real_client.pid", std::to_string(port) + " " + std::to_string(pid) + "\n");
-  std::printf("%d %d\n", port, pid);
-  return 0;
+  return startDetachedClient(dir, "real_client.pid", 30);
 }
 
-int stop(const std::string& dir) {
-  int port = 0;
-  int pid = 0;
-  if (std::sscanf(readFile(dir + "/real_client.pid").c_str(), "%d %d", &port, &pid) != 2) {
-    std::fprintf(stderr, "no client started in %s\n", dir.c_str());
-    return 1;
-  }
-  stopClient(pid, dir, 10);
-  std::filesystem::remove(dir + "/real_client.pid");
-  return 0;
-}
+int stop(const std::string& dir) { return stopDetachedClient(dir, "real_client.pid"); }
 
 }  // namespace
 

@@ -553,3 +553,29 @@ void stopClient(int pid, const std::string& dataDir, double graceSeconds) {
   if (pid > 0) endProcesses({pid}, graceSeconds);
   endProcesses(processesUnder(dataDir + "/slots"), graceSeconds);
 }
+
+int startDetachedClient(const std::string& dataDir, const std::string& pidFile,
+                        double timeoutSeconds) {
+  int port = freeLoopbackPort();
+  int pid = launchClient(dataDir, port);
+  if (!waitUntilAnswering(pid, port, timeoutSeconds)) {
+    stopClient(pid, dataDir, 10);
+    std::fprintf(stderr, "the client did not answer; see %s/stdoutdae.txt\n", dataDir.c_str());
+    return 1;
+  }
+  writeFile(dataDir + "/" + pidFile, std::to_string(port) + " " + std::to_string(pid) + "\n");
+  std::printf("%d %d\n", port, pid);
+  return 0;
+}
+
+int stopDetachedClient(const std::string& dataDir, const std::string& pidFile) {
+  int port = 0;
+  int pid = 0;
+  if (std::sscanf(readFile(dataDir + "/" + pidFile).c_str(), "%d %d", &port, &pid) != 2) {
+    std::fprintf(stderr, "no client started in %s\n", dataDir.c_str());
+    return 1;
+  }
+  stopClient(pid, dataDir, 10);
+  std::filesystem::remove(dataDir + "/" + pidFile);
+  return 0;
+}

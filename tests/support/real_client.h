@@ -131,6 +131,15 @@ int launchClient(const std::string& dataDir, int port);
 bool waitUntilAnswering(int pid, int port, double timeoutSeconds);
 void stopClient(int pid, const std::string& dataDir, double graceSeconds);
 
+// The same for a command-line tool: startDetachedClient launches the client
+// on a written sandbox and a free port, waits up to timeoutSeconds for it to
+// answer, records "PORT PID" in dataDir/pidFile and prints it on standard
+// output; stopDetachedClient ends the client that file names and removes it.
+// Each returns 0, or 1 after a message on standard error.
+int startDetachedClient(const std::string& dataDir, const std::string& pidFile,
+                        double timeoutSeconds);
+int stopDetachedClient(const std::string& dataDir, const std::string& pidFile);
+
 // PIDs of the processes whose working directory lies under directory (a
 // client's tasks run in DIR/slots/N).
 std::vector<int> processesUnder(const std::string& directory);
