@@ -17,20 +17,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::string line;
-  for (char c : text) {
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    result.push_back(line);
-    line.clear();
-  }
-  return result;
-}
-
 bool has(const std::vector<std::string>& all, const std::string& suffix) {
   for (const std::string& line : all) {
     std::string::size_type stamp = line.find(';');
@@ -84,7 +70,7 @@ TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));
 
   const std::string out = readFile(task.file("out"));
-  const std::vector<std::string> all = lines(out);
+  const std::vector<std::string> all = completeLines(out);
   const std::string kind = project + ";" + app + "|" + friendly;
   const std::string descriptor = "cpu;" + kind + ";x86_64-pc-linux-gnu;";
   EXPECT_TRUE(has(all, ";resources;" + result + ";" + descriptor + ";1 CPUs")) << out;

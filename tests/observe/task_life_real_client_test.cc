@@ -24,20 +24,6 @@ namespace {
 
 const char kDescriptor[] = "cpu;Sandbox Project;sbworker|sbworker (sandbox);x86_64-pc-linux-gnu;";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::string line;
-  for (char c : text) {
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    result.push_back(line);
-    line.clear();
-  }
-  return result;
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -101,7 +87,7 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   EXPECT_TRUE(server.hasReport("life_w_0")) << client.eventLog();
 
   const std::string out = readFile(task.file("out"));
-  const std::vector<std::string> all = lines(out);
+  const std::vector<std::string> all = completeLines(out);
   const std::string d = kDescriptor;
   size_t upload = 0;
   while (upload < all.size() &&

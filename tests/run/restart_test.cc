@@ -14,20 +14,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      result.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return result;
-}
-
 int cycleNumber(const std::string& line) {
   std::smatch match;
   if (!std::regex_match(line, match, std::regex(R"(\d\d:\d\d:\d\d \(\d+\): cycle(\d+))"))) return 0;
@@ -59,7 +45,7 @@ TEST(TaskRestart, KilledTaskResumesFromItsCheckpoint) {
   std::string out = readFile(dir.file("out"));
   ASSERT_EQ(out.compare(0, firstEpisode.size(), firstEpisode), 0)
       << "the first episode's records stay in front";
-  std::vector<std::string> all = lines(out);
+  std::vector<std::string> all = completeLines(out);
   std::vector<int> headers;
   for (size_t i = 0; i < all.size(); ++i)
     if (isClockHeader(all[i])) headers.push_back(static_cast<int>(i));
@@ -101,7 +87,7 @@ TEST(TaskRestart, CompletedTaskWritesOnlyHeadersAndClosingRecords) {
       dir.path());
   ASSERT_EQ(run.exitStatus, 0) << readFile(dir.file("stderr.txt"));
 
-  std::vector<std::string> out = lines(readFile(dir.file("out")));
+  std::vector<std::string> out = completeLines(readFile(dir.file("out")));
   ASSERT_EQ(out.size(), 5u) << readFile(dir.file("out"));
   EXPECT_TRUE(isClockHeader(out[0]));
   EXPECT_EQ(out[1], "Longueur_wu;2");

@@ -39,3 +39,14 @@ void writeFile(const std::string& path, const std::string& content) {
 bool fileExists(const std::string& path) { return fs::exists(path); }
 
 void makeDirectories(const std::string& path) { fs::create_directories(path); }
+
+std::vector<std::string> completeLines(const std::string& text) {
+  std::vector<std::string> result;
+  std::string::size_type start = 0;
+  for (std::string::size_type end = text.find('\n'); end != std::string::npos;
+       end = text.find('\n', start)) {
+    result.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
