@@ -82,10 +82,47 @@ void appendLineStart(std::string* out, const char* key, const std::string& mapKe
   out->push_back('\t');
 }
 
+// An upper bound of the text's length for the usual values, so that the text
+// is built in one allocation: with hundreds of tasks the cache runs to
+// megabytes, and growing it by doubling copied it several times every cycle.
+// A longer number than guessed only costs one more growth.
+std::size_t estimatedLength(const CollectionState& state) {
+  constexpr std::size_t kNumberWidth = 24;
+  std::size_t length = 64;
+  for (const Section& section : kSections) {
+    const std::size_t keyLength = std::char_traits<char>::length(section.key) + 3;
+    switch (section.kind) {
+      case Kind::kText:
+        for (const auto& entry : state.*section.textMap) {
+          length += keyLength + entry.first.size() + entry.second.size();
+        }
+        break;
+      case Kind::kNumber:
+        for (const auto& entry : state.*section.numberMap) {
+          length += keyLength + entry.first.size() + kNumberWidth;
+        }
+        break;
+      case Kind::kCount:
+        for (const auto& entry : state.*section.countMap) {
+          length += keyLength + entry.first.size() + kNumberWidth;
+        }
+        break;
+      case Kind::kLastNewWu:
+        length += keyLength + kNumberWidth;
+        break;
+      case Kind::kActiveProject:
+        for (const std::string& project : state.activeProjects) length += keyLength + project.size();
+        break;
+    }
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string cacheText(const CollectionState& state) {
   std::string out;
+  out.reserve(estimatedLength(state));
   for (const Section& section : kSections) {
     switch (section.kind) {
       case Kind::kText:
