@@ -111,7 +111,8 @@ std::size_t estimatedLength(const CollectionState& state) {
         length += keyLength + kNumberWidth;
         break;
       case Kind::kActiveProject:
-        for (const std::string& project : state.activeProjects) length += keyLength + project.size();
+        for (const std::string& project : state.activeProjects)
+          length += keyLength + project.size();
         break;
     }
   }
