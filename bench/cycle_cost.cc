@@ -44,12 +44,12 @@
 #include "client/client_link.h"
 #include "host/host_records.h"
 #include "observe/new_work.h"
+#include "observe/output_files.h"
 #include "output/result_writer.h"
 #include "run/cycle_loop.h"
 #include "run/cycle_stages.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +134,7 @@ int cycles() {
   // What the cycles saw: results in the active list, tasks executing.
   std::printf("seen-active %zu %zu 0\n", activeResults.results.size(), activeTaskList.size());
   start = now();
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   report("poll-sweep", start);
   return 0;
 }

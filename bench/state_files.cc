@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/parameters.h"
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 
 #include "client/client_state.h"
 #include "fuzz_support.h"
-#include "run/parameters.h"
+#include "observe/app_download_size.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"
 
@@ -48,7 +49,9 @@ void lookUp(const Names& names) {
   lookupHostId(names.masterUrl, hostId);
   lookupAppName(names.workUnit, appName);
   lookupUserFriendlyName(names.app, friendlyName);
-  lookupAppVersion(names.versionApp, names.versionNum, resultName, projectName, platformName);
+  lookupAppVersion(names.versionApp, names.versionNum, platformName);
+  recordAppDownloadSize(names.versionApp, std::to_string(names.versionNum), resultName,
+                        projectName);
 }
 
 }  // namespace

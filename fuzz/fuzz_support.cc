@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/fake_clock.h"
+#include "support/process_reset.h"
 #include "support/scratch_dir.h"
 #include "support/stage_harness.h"
 
@@ -21,7 +22,7 @@ FakeClock& clock() {
 }  // namespace
 
 void resetForInput() {
-  resetStageState();
+  resetProcessState();
   FakeClock& fake = clock();
   fake = FakeClock();
 }

@@ -18,8 +18,8 @@
 #include "observe/finished_work.h"
 #include "observe/new_work.h"
 #include "output/result_writer.h"
-#include "run/parameters.h"
 #include "run/status_check.h"
+#include "state/process.h"
 #include "support/fake_rpc_server.h"
 
 namespace {

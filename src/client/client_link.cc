@@ -1,8 +1,10 @@
 #include "client/client_link.h"
 
+#include <cstring>
+
 #include "output/log.h"
 #include "platform/platform.h"
-#include "run/parameters.h"
+#include "state/process.h"
 
 long long lastFailedRequestTime = 0;
 int clientReceiveTimeoutMillis = 30000;
@@ -50,7 +52,11 @@ void spaceAfterFailure() {
 template <typename Request>
 int requestOnce(Request request) {
   platform::SignalMask savedMask;
-  platform::blockTimerSignal(&savedMask);
+  int maskError = platform::blockTimerSignal(&savedMask);
+  // The request still goes out; a timer signal may then cut its receive short.
+  if (maskError != 0) {
+    logLine("%s Erreur masque signal: %s\n", logPrefix(), std::strerror(maskError));
+  }
   RPC_CLIENT rpc;
   int port = runParams.guiRpcPort == 0 ? kStandardGuiRpcPort : runParams.guiRpcPort;
   int status;
@@ -63,7 +69,18 @@ int requestOnce(Request request) {
     status = request(rpc);
     rpc.close();
   }
-  platform::restoreSignalMask(savedMask);
+  if (maskError == 0) platform::restoreSignalMask(savedMask);
+  return status;
+}
+
+// A request subject to the spacing: waits it out, sends the request, and
+// records the outcome for the next one (now on failure, 0 on success). The
+// caller logs its own line for a failure.
+template <typename Request>
+int spacedRequest(Request request) {
+  spaceAfterFailure();
+  int status = requestOnce(request);
+  lastFailedRequestTime = status != 0 ? platform::unixTime() : 0;
   return status;
 }
 
@@ -81,26 +98,21 @@ int fetchClientVersion() {
 }
 
 int fetchCcStatus() {
-  spaceAfterFailure();
-  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_cc_status(clientStatus); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_cc_status(clientStatus); });
 }
 
 int fetchHostInfo() {
-  spaceAfterFailure();
-  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_host_info(clientHostInfo); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_host_info(clientHostInfo); });
 }
 
 int fetchActiveResults() {
-  spaceAfterFailure();
-  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_results(activeResults, true); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_results(activeResults, true); });
 }
 
 int fetchAllResults() {
-  spaceAfterFailure();
-  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_results(allResults, false); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_results(allResults, false); });
 }
 
 int fetchState() {
-  spaceAfterFailure();
-  return requestOnce([](RPC_CLIENT& rpc) { return rpc.get_state(rpcState); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_state(rpcState); });
 }

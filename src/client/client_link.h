@@ -6,8 +6,9 @@
 
 #include <gui_rpc_client.h>
 
-// Time of the last failed request, 0 after a success. Callers set it after
-// each spaced request: now on a non-zero result, 0 on success.
+// Time of the last failed request, 0 after a success. Every spaced request
+// (all of them but fetchClientVersion) sets it: now on a non-zero result, 0
+// on success.
 extern long long lastFailedRequestTime;
 
 // Receive timeout of every request's socket: 30,000 ms. Tests shorten it to

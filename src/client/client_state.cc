@@ -2,33 +2,29 @@
 
 #include <string>
 
-#include "client/app_download_size.h"
 #include "client/client_link.h"
 #include "client/rpc_state_lookups.h"
 #include "client/state_document.h"
 #include "output/log.h"
-#include "platform/platform.h"
-#include "run/parameters.h"
+#include "state/process.h"
 
 bool stateLoaded = false;
-std::string ClientStateSource;
+ClientStateSource clientStateSource = ClientStateSource::kNone;
 bool nonCpuIntensive = false;
 
-namespace {
-
-// The source is chosen once per load, so lookups between two loads never mix
-// the file and the RPC answer.
-bool fromFile() { return ClientStateSource == "file"; }
-
-}  // namespace
+void beginClientStatePass() { stateLoaded = false; }
 
 // A discarded document cannot serve lookups, so the pass must load again.
 void discardClientState() {
   resetStateDocument();
-  stateLoaded = false;
+  beginClientStatePass();
 }
 
-bool loadClientState() {
+// The source is chosen once per load, so lookups between two loads never mix
+// the file and the RPC answer.
+bool stateFromFile() { return clientStateSource == ClientStateSource::kFile; }
+
+bool loadClientState(StateFallback fallback) {
   if (stateLoaded) return true;
 
   // The client replaces the file by renaming, so for a moment it may be
@@ -37,23 +33,26 @@ bool loadClientState() {
   std::string path = runParams.clientDataDir + "/client_state.xml";
   if (loadStateDocument(path)) {
     stateLoaded = true;
-    ClientStateSource = "file";
+    clientStateSource = ClientStateSource::kFile;
     return true;
   }
 
-  if (fetchState() == 0) {
+  bool fullState = fallback == StateFallback::kFullState;
+  if ((fullState ? fetchState() : fetchAllResults()) == 0) {
     stateLoaded = true;
-    ClientStateSource = "rpc";
-    lastFailedRequestTime = 0;
+    clientStateSource = ClientStateSource::kRpc;
     return true;
   }
-  logLine("Erreur reception state (%s)\n", logPrefix());
-  lastFailedRequestTime = platform::unixTime();
+  if (fullState) {
+    logLine("Erreur reception state (%s)\n", logPrefix());
+  } else {
+    logLine("%s Erreur reception state\n", logPrefix());
+  }
   return false;
 }
 
 void lookupProjectName(const std::string& masterUrl, std::string& projectName) {
-  if (fromFile()) {
+  if (stateFromFile()) {
     projectName = selectProject(masterUrl).child_value("project_name");
     return;
   }
@@ -62,7 +61,7 @@ void lookupProjectName(const std::string& masterUrl, std::string& projectName) {
 }
 
 void lookupNonCpuIntensive(const std::string& masterUrl) {
-  if (fromFile()) {
+  if (stateFromFile()) {
     // The client writes the flag as an empty element, present only when set.
     nonCpuIntensive = static_cast<bool>(selectProject(masterUrl).child("non_cpu_intensive"));
     return;
@@ -72,7 +71,7 @@ void lookupNonCpuIntensive(const std::string& masterUrl) {
 }
 
 void lookupHostId(const std::string& masterUrl, std::string& hostId) {
-  if (fromFile()) {
+  if (stateFromFile()) {
     hostId = selectProject(masterUrl).child_value("hostid");
     return;
   }
@@ -81,7 +80,7 @@ void lookupHostId(const std::string& masterUrl, std::string& hostId) {
 }
 
 void lookupAppName(const std::string& workUnitName, std::string& appName) {
-  if (fromFile()) {
+  if (stateFromFile()) {
     appName = selectWorkUnit(workUnitName).child_value("app_name");
     return;
   }
@@ -90,7 +89,7 @@ void lookupAppName(const std::string& workUnitName, std::string& appName) {
 }
 
 void lookupUserFriendlyName(const std::string& appName, std::string& userFriendlyName) {
-  if (fromFile()) {
+  if (stateFromFile()) {
     userFriendlyName = selectApp(appName).child_value("user_friendly_name");
     return;
   }
@@ -98,12 +97,9 @@ void lookupUserFriendlyName(const std::string& appName, std::string& userFriendl
   userFriendlyName = app != nullptr ? app->user_friendly_name : std::string();
 }
 
-void lookupAppVersion(const std::string& appName, int versionNum, const std::string& resultName,
-                      const std::string& projectName, std::string& platform) {
-  if (fromFile()) {
-    pugi::xml_node version = selectAppVersion(appName, std::to_string(versionNum));
-    recordAppDownloadSize(version, appName, resultName, projectName);
-    platform = version.child_value("platform");
+void lookupAppVersion(const std::string& appName, int versionNum, std::string& platform) {
+  if (stateFromFile()) {
+    platform = selectAppVersion(appName, std::to_string(versionNum)).child_value("platform");
     return;
   }
   APP_VERSION* version = findRpcAppVersion(appName, versionNum);

@@ -5,22 +5,39 @@
 
 #include <string>
 
-extern bool stateLoaded;               // loaded for the current pass
-extern std::string ClientStateSource;  // "file", "rpc", or empty before the first load
-extern bool nonCpuIntensive;           // answer of the last lookupNonCpuIntensive
+// Which source answered the last successful load. Lookups use the parsed
+// file for kFile and rpcState otherwise; a failed load leaves it unchanged.
+enum class ClientStateSource { kNone, kFile, kRpc };
 
-// Discards the parsed document and clears stateLoaded (start of every cycle).
+// What a load falls back on when client_state.xml does not parse: the full
+// state (get_state, which fills rpcState for the lookups), or only the list
+// of all results, which is all the finished-work accounting needs.
+enum class StateFallback { kFullState, kAllResults };
+
+extern bool stateLoaded;                     // loaded for the current pass
+extern ClientStateSource clientStateSource;  // kNone before the first load
+extern bool nonCpuIntensive;                 // answer of the last lookupNonCpuIntensive
+
+// Starts a pass that must see a fresh state: the next loadClientState reads
+// the client again.
+void beginClientStatePass();
+
+// Discards the parsed document and begins a pass (start of every cycle).
 void discardClientState();
 
 // True when a source is available for this pass; loads unless stateLoaded.
-bool loadClientState();
+// A failure is logged here: "Erreur reception state (prefix)" after the full
+// state, "prefix Erreur reception state" after the list of all results.
+bool loadClientState(StateFallback fallback = StateFallback::kFullState);
+
+// True when the last load parsed client_state.xml.
+bool stateFromFile();
 
 void lookupProjectName(const std::string& masterUrl, std::string& projectName);
 void lookupNonCpuIntensive(const std::string& masterUrl);
 void lookupHostId(const std::string& masterUrl, std::string& hostId);
 void lookupAppName(const std::string& workUnitName, std::string& appName);
 void lookupUserFriendlyName(const std::string& appName, std::string& userFriendlyName);
-void lookupAppVersion(const std::string& appName, int versionNum, const std::string& resultName,
-                      const std::string& projectName, std::string& platform);
+void lookupAppVersion(const std::string& appName, int versionNum, std::string& platform);
 
 #endif

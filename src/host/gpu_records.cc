@@ -59,10 +59,8 @@ void writeClientView() {
 void writeGpuRecords(const GpuLibraries& libraries) {
   if (fetchHostInfo() != 0) {
     logLine("%s Erreur reception host_info\n", logPrefix());
-    lastFailedRequestTime = platform::unixTime();
     return;
   }
-  lastFailedRequestTime = 0;
   // The processor is always the first resource type.
   if (clientHostInfo.coprocs.n_rsc < 2) return;
   if (fetchClientVersion() == 7) {

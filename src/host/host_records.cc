@@ -1,25 +1,24 @@
 #include "host/host_records.h"
 
-#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "host/gpu_records.h"
 #include "output/log.h"
 #include "output/result_writer.h"
 #include "platform/platform.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
-int clientCpuCount = 0;
-int hostCpuCount = 0;
 const char* displayAdapterRoot = "/sys/bus/pci/devices";
 
 namespace {
 
 void writeDisplayAdapters() {
   std::vector<platform::DisplayAdapter> adapters;
-  platform::listDisplayAdapters(&adapters, displayAdapterRoot);
+  int code = platform::listDisplayAdapters(&adapters, displayAdapterRoot);
+  // Without the list the host simply has no adapter records; the run goes on.
+  if (code != 0) logLine("%s Erreur liste adaptateurs: %s\n", logPrefix(), std::strerror(code));
   for (const platform::DisplayAdapter& adapter : adapters) {
     if (adapter.deviceId.empty()) continue;
     resultAppend("edd;%s;%s\n", adapter.deviceId.c_str(), adapter.deviceString.c_str());
@@ -61,16 +60,4 @@ bool runHostStage() {
 
   resultFlush();
   return false;
-}
-
-void computeCorrectionFactor() {
-  correctionFactor = 1.0;
-  if (hostCpuCount < 1) return;
-  // Tasks claiming fractions of a processor must not tip the factor below 1
-  // until they add up to a whole processor more than the host has.
-  double truncated = std::trunc(cpuLoadSum);
-  if (truncated <= hostCpuCount) return;
-  correctionFactor = hostCpuCount / truncated;
-  logLine("%s facteur correction: %3f (%d/%3f)\n", logPrefix(), correctionFactor, hostCpuCount,
-          cpuLoadSum);
 }

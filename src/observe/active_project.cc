@@ -6,8 +6,8 @@
 #include "host/host_records.h"
 #include "host/processor_clock.h"
 #include "output/result_writer.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 bool registerActiveProject(const std::string& projectName, const std::string& masterUrl) {
   std::vector<std::string>& projects = collectionState.activeProjects;

@@ -1,6 +1,5 @@
 #include "observe/active_tasks.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,46 +8,20 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "observe/active_project.h"
+#include "observe/app_download_size.h"
 #include "observe/directories.h"
 #include "observe/input_size.h"
+#include "observe/names.h"
 #include "output/log.h"
+#include "output/numbers.h"
 #include "output/result_writer.h"
-#include "platform/platform.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 namespace {
 
 enum class Visit { nextResult, stopVisit };
 enum class Identification { identified, skipped, stopVisit };
-
-// Decimal text of a value truncated toward zero, at its full width: working
-// sets above 2 GiB and long times must never wrap (5 GiB reads 5368709120).
-std::string integerText(double value) {
-  char text[400];
-  // Adding 0.0 turns the -0.0 of a small negative value into 0.
-  std::snprintf(text, sizeof text, "%.0f", std::trunc(value) + 0.0);
-  return text;
-}
-
-std::string decimalText(double value) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
-}
-
-// The project name of a master URL, from projectMap or the client state.
-bool findProjectName(const std::string& url, std::string& projectName) {
-  auto cached = collectionState.projectMap.find(url);
-  if (cached != collectionState.projectMap.end()) {
-    projectName = cached->second;
-    return true;
-  }
-  lookupProjectName(url, projectName);
-  if (projectName.empty()) return false;
-  collectionState.projectMap[url] = projectName;
-  return true;
-}
 
 // The client leaves resources empty for a plain one-CPU task; a task that
 // hardly uses the processor is counted as a hundredth of one.
@@ -102,17 +75,10 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
   std::string appName;
   lookupAppName(result.wu_name, appName);
   std::string friendlyName;
-  auto knownApp = state.appMap.find(appName);
-  if (knownApp != state.appMap.end()) {
-    friendlyName = knownApp->second;
-  } else {
-    lookupUserFriendlyName(appName, friendlyName);
-    if (friendlyName.empty()) {
-      logLine("%s Erreur assignation user_friendly_name (node app) - app_name: %s\n", logPrefix(),
-              appName.c_str());
-      return Identification::skipped;
-    }
-    state.appMap[appName] = friendlyName;
+  if (!findUserFriendlyName(appName, friendlyName)) {
+    logLine("%s Erreur assignation user_friendly_name (node app) - app_name: %s\n", logPrefix(),
+            appName.c_str());
+    return Identification::skipped;
   }
   const std::string kind = projectName + ";" + appName + "|" + friendlyName;
 
@@ -121,7 +87,7 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
   state.nbFileResultMap[name] = 0;
 
   // Over RPC the client does not tell which files a work unit uses.
-  if (ClientStateSource == "file") {
+  if (stateFromFile()) {
     double total = 0;
     if (measureInputSize(result.wu_name, directory, total)) {
       state.downloadMap[name] = kind + ";" + decimalText(total) + ";";
@@ -135,7 +101,9 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
   if (knownPlatform != state.platformMap.end()) {
     platformName = knownPlatform->second;
   } else {
-    lookupAppVersion(appName, result.version_num, name, projectName, platformName);
+    lookupAppVersion(appName, result.version_num, platformName);
+    // The application's files are listed only in client_state.xml.
+    if (stateFromFile()) recordAppDownloadSize(appName, versionText, name, projectName);
     if (platformName.empty()) {
       logLine(
           "%s Erreur assignation platform (node app_version) - app_name: %s - version_num: %s\n",
@@ -263,13 +231,11 @@ Visit visitResult(const RESULT& result) {
 }  // namespace
 
 bool sampleActiveTasks() {
-  stateLoaded = false;
+  beginClientStatePass();
   if (fetchActiveResults() != 0) {
     logLine("%s Erreur reception active_result\n", logPrefix());
-    lastFailedRequestTime = platform::unixTime();
     return false;
   }
-  lastFailedRequestTime = 0;
   activeTaskList.clear();
   cpuLoadSum = 0.0;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/parameters.h"
+#include "state/process.h"
 
 std::string projectDirectory(const std::string& masterUrl) {
   // The library reads out[strlen(out) - 1] unchecked, so a URL that escapes to

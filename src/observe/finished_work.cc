@@ -11,26 +11,16 @@
 #include "client/client_state.h"
 #include "client/state_document.h"
 #include "output/log.h"
+#include "output/numbers.h"
 #include "output/result_writer.h"
-#include "platform/platform.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 namespace {
 
 // Names accounted in the current pass; erased from resultMap once the walk
 // over resultMap is over, so the walk never loses its place.
 std::vector<std::string> finishedResultList;
-
-// A value truncated toward zero to a signed 32-bit integer. Values beyond the
-// range stick at its ends instead of wrapping.
-int truncatedInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(value);
-}
 
 std::string workUnitName(const std::string& resultName) {
   std::string::size_type cut = resultName.rfind('_');
@@ -45,27 +35,6 @@ std::unordered_set<std::string> activeNames() {
     if (result) names.insert(result->name);
   }
   return names;
-}
-
-// Loads the client's state for this pass: the file when it parses, otherwise
-// the list of all results, which is all this accounting needs from the RPC.
-bool loadFinalState() {
-  if (stateLoaded) return true;
-  std::string path = runParams.clientDataDir + "/client_state.xml";
-  if (loadStateDocument(path)) {
-    ClientStateSource = "file";
-    stateLoaded = true;
-    return true;
-  }
-  if (fetchAllResults() == 0) {
-    ClientStateSource = "rpc";
-    lastFailedRequestTime = 0;
-    stateLoaded = true;
-    return true;
-  }
-  logLine("%s Erreur reception state\n", logPrefix());
-  lastFailedRequestTime = platform::unixTime();
-  return false;
 }
 
 struct FinalFigures {
@@ -91,8 +60,8 @@ bool finalFiguresFromRpc(const std::string& name, FinalFigures& figures) {
   for (const RESULT* result : allResults.results) {
     if (!result || name != result->name) continue;
     if (!result->ready_to_report || result->state != 5) return false;
-    figures.cpuTime = std::to_string(truncatedInt(result->final_cpu_time));
-    figures.elapsedTime = std::to_string(truncatedInt(result->final_elapsed_time));
+    figures.cpuTime = std::to_string(saturateToInt(result->final_cpu_time));
+    figures.elapsedTime = std::to_string(saturateToInt(result->final_elapsed_time));
     figures.planClass = result->plan_class;
     return true;
   }
@@ -186,7 +155,7 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
   const std::string runKey = name + ";" + descriptor;
   auto run = state.runMap.find(runKey);
   if (run != state.runMap.end()) {
-    int weight = truncatedInt(run->second);
+    int weight = saturateToInt(run->second);
     auto resources = resourcesMap.find(runKey);
     if (resources != resourcesMap.end()) {
       resultAppend("%lld;run;%s;%s;%d;%s;\n", stamp, name.c_str(), descriptor.c_str(), weight,
@@ -209,7 +178,7 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
 
 void accountFinishedWork() {
   finishedResultList.clear();
-  stateLoaded = false;
+  beginClientStatePass();
   const std::unordered_set<std::string> active = activeNames();
   for (const auto& entry : collectionState.resultMap) {
     const std::string& name = entry.first;
@@ -224,13 +193,14 @@ void accountFinishedWork() {
 }
 
 int completeFinishedResult(std::string resultName) {
-  if (!loadFinalState()) {
+  // The file, or else the list of all results: the final figures need no more.
+  if (!loadClientState(StateFallback::kAllResults)) {
     logLine("%s Erreur wu_terminee (chargement state)\n", logPrefix());
     return -1;
   }
   FinalFigures figures;
-  bool uploaded = ClientStateSource == "file" ? finalFiguresFromFile(resultName, figures)
-                                              : finalFiguresFromRpc(resultName, figures);
+  bool uploaded = stateFromFile() ? finalFiguresFromFile(resultName, figures)
+                                  : finalFiguresFromRpc(resultName, figures);
   if (uploaded) storeFinalFigures(resultName, figures);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
+#include "observe/names.h"
 #include "output/log.h"
 #include "output/result_writer.h"
 #include "platform/platform.h"
@@ -21,16 +22,9 @@ void countUnseenResults() {
     if (state.delaiMap.find(result->name) != state.delaiMap.end()) continue;
 
     std::string projectName;
-    auto project = state.projectMap.find(result->project_url);
-    if (project != state.projectMap.end()) {
-      projectName = project->second;
-    } else {
-      lookupProjectName(result->project_url, projectName);
-      if (projectName.empty()) {
-        logLine("%s Erreur assignation project_name (recherche new_wu)\n", logPrefix());
-        continue;
-      }
-      state.projectMap[result->project_url] = projectName;
+    if (!findProjectName(result->project_url, projectName)) {
+      logLine("%s Erreur assignation project_name (recherche new_wu)\n", logPrefix());
+      continue;
     }
 
     std::string appName;
@@ -41,16 +35,9 @@ void countUnseenResults() {
     }
 
     std::string friendlyName;
-    auto app = state.appMap.find(appName);
-    if (app != state.appMap.end()) {
-      friendlyName = app->second;
-    } else {
-      lookupUserFriendlyName(appName, friendlyName);
-      if (friendlyName.empty()) {
-        logLine("%s Erreur assignation user_friendly_name (recherche new_wu)\n", logPrefix());
-        continue;
-      }
-      state.appMap[appName] = friendlyName;
+    if (!findUserFriendlyName(appName, friendlyName)) {
+      logLine("%s Erreur assignation user_friendly_name (recherche new_wu)\n", logPrefix());
+      continue;
     }
 
     ++state.newWuMap[projectName + ";" + appName + "|" + friendlyName];
@@ -62,13 +49,11 @@ void countUnseenResults() {
 int detectNewWork() {
   CollectionState& state = collectionState;
   int status = 0;
-  stateLoaded = false;
+  beginClientStatePass();
   status = fetchAllResults();
   if (status != 0) {
     logLine("%s Erreur reception result (new WU)\n", logPrefix());
-    lastFailedRequestTime = platform::unixTime();
   } else {
-    lastFailedRequestTime = 0;
     if (loadClientState()) {
       countUnseenResults();
     } else {

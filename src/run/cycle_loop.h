@@ -10,10 +10,6 @@ void runCycleLoop();
 // until about one second before the next cycle is due.
 void pollFinishedResults();
 
-// One sweep over resultMap: follows output file sizes and hands a result whose
-// output files are all gone to the finished-work accounting.
-void sweepOutputFiles();
-
 // One cycle as the loop runs it, from its new start time to the saved state,
 // without the poll after it. False when the host stage found host id 0 and the
 // cycle ended early. For measurements of a single cycle.

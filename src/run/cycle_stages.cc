@@ -2,6 +2,7 @@
 
 #include "host/host_records.h"
 #include "observe/active_tasks.h"
+#include "observe/correction_factor.h"
 #include "observe/finished_work.h"
 #include "observe/new_work.h"
 

@@ -4,11 +4,12 @@
 
 #include <cstdlib>
 
+#include "output/numbers.h"
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
-#include "run/process_state.h"
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 void closeRun() {
   CollectionState& state = collectionState;
@@ -18,13 +19,14 @@ void closeRun() {
     resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
 
   for (const auto& run : state.runMap) {
-    long long weight = static_cast<long long>(run.second);
+    // Truncated and bounded as the accounting of a finished result writes it.
+    int weight = saturateToInt(run.second);
     auto resources = resourcesMap.find(run.first);
     if (resources != resourcesMap.end()) {
-      resultAppend("%lld;run;%s;%lld;%s\n", state.cycleStartTime, run.first.c_str(), weight,
+      resultAppend("%lld;run;%s;%d;%s\n", state.cycleStartTime, run.first.c_str(), weight,
                    resources->second.c_str());
     } else {
-      resultAppend("%lld;run;%s;%lld\n", state.cycleStartTime, run.first.c_str(), weight);
+      resultAppend("%lld;run;%s;%d\n", state.cycleStartTime, run.first.c_str(), weight);
     }
   }
   resultFlush();

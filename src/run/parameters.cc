@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-RunParameters runParams;
-
 namespace {
 // Tries one option at position *i; on a match the value is read from the next
 // argument and *i moves onto it, so that the later options are tried on the

@@ -1,28 +1,11 @@
-// Run parameters and start-up values, process-wide, set once at start-up.
-// Only cycleCount may be raised later (the end-of-run and start-up checks).
+// The command line and the paths start-up derives from the task's setting;
+// the values themselves live in state/process.h.
 #ifndef VANTREL_RUN_PARAMETERS_H
 #define VANTREL_RUN_PARAMETERS_H
 
-#include <app_ipc.h>
-
 #include <string>
 
-struct RunParameters {
-  int guiRpcPort = 31416;  // 0 also means 31416
-  int cycleLength = 60;    // seconds between two cycle starts
-  int cycleCount = 180;
-  double creditPerCycle = 7.0;
-  bool testMode = false;
-
-  std::string clientDataDir;  // the client's data directory, "/" separators
-  APP_INIT_DATA initData;     // empty in test mode
-  std::string cacheFilePath;  // "<project dir>/cache", or "cache" in test mode
-
-  char resultPath[512] = "";      // physical path of "out"
-  char checkpointPath[512] = "";  // physical path of "checkpoint"
-};
-
-extern RunParameters runParams;
+#include "state/process.h"
 
 // Reads the options -p -c -n -g -t, each followed by its value, into params.
 // Values are read like atoi / atof; an option given twice keeps its last

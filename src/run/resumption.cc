@@ -4,10 +4,10 @@
 
 #include "platform/platform.h"
 #include "run/parameters.h"
-#include "run/process_state.h"
 #include "run/status_check.h"
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 
 void restoreCheckpoint(FILE* checkpoint) { loadCheckpoint(checkpoint); }
 

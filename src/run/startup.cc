@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/processor_clock.h"
 #include "output/log.h"
@@ -28,6 +29,14 @@ namespace {
 }
 
 }  // namespace
+
+std::string clientDataDirectory() {
+  std::string workingDirectory;
+  int code = platform::currentDirectory(&workingDirectory);
+  if (code == 0) return findDataDirectory(workingDirectory);
+  logLine("%s Erreur repertoire de travail: %s\n", logPrefix(), std::strerror(code));
+  return "../..";
+}
 
 void writeHeaderRecords() {
   // The prefix is taken just before the measurement, as the line stamps it.
@@ -52,9 +61,7 @@ void runTask(int argc, char** argv) {
 
   if (!runParams.testMode) {
     boinc_get_init_data(runParams.initData);
-    std::string workingDirectory;
-    platform::currentDirectory(&workingDirectory);
-    runParams.clientDataDir = findDataDirectory(workingDirectory);
+    runParams.clientDataDir = clientDataDirectory();
   }
 
   boinc_resolve_filename("out", runParams.resultPath, sizeof runParams.resultPath);

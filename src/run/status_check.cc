@@ -22,10 +22,8 @@ void allowOneMoreCycle() {
 bool askStatus() {
   if (fetchCcStatus() != 0) {
     logLine("%s Erreur reception cc_status\n", logPrefix());
-    lastFailedRequestTime = platform::unixTime();
     return false;
   }
-  lastFailedRequestTime = 0;
   return true;
 }
 

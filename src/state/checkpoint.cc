@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "output/numbers.h"
 #include "platform/platform.h"
-#include "run/parameters.h"
 #include "state/cache_text.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "state/text_lines.h"
 
 namespace {
@@ -24,15 +25,16 @@ std::string checkpointText(const CollectionState& state) {
   return text;
 }
 
-// Writes content under temporary and renames it onto path. Returns 0, 1 when
-// the scratch file cannot be written, or the error number of the rename. On
-// failure path is untouched and the scratch file is gone.
+// Writes content under temporary and renames it onto path. Returns 0, or the
+// system error number of the write or the rename that failed. On failure path
+// is untouched and the scratch file is gone.
 int replaceFile(const char* temporary, const char* path, const std::string& content) {
-  if (platform::writeFileSynced(temporary, content) != 0) {
+  int error = platform::writeFileSynced(temporary, content);
+  if (error != 0) {
     platform::removeFile(temporary);
-    return 1;
+    return error;
   }
-  int error = platform::renameFile(temporary, path);
+  error = platform::renameFile(temporary, path);
   if (error != 0) platform::removeFile(temporary);
   return error;
 }
@@ -95,7 +97,7 @@ void loadCheckpoint(FILE* checkpoint) {
     std::string field = lines[i].substr(0, lines[i].find('\t'));
     values[i] = decimalToInteger(field.c_str());
   }
-  collectionState.CycleCounter = saturateToInt(values[0]);
+  collectionState.CycleCounter = saturateToInt(static_cast<double>(values[0]));
   collectionState.cycleStartTime = values[1];
   collectionState.runStartTime = values[2];
 }

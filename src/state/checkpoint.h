@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
-// Saves both files. Returns 0, 1 when a file cannot be written, or the
-// system error number of a failed rename.
+// Saves both files: the checkpoint, then the cache. Returns 0, or the system
+// error number of the first step that failed (writing a scratch file or
+// renaming it), for the caller's message.
 //
 // Each file is written whole under a scratch name, flushed to the disk and
 // renamed over the previous one, so a process killed at any moment (the BOINC

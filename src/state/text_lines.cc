@@ -1,8 +1,10 @@
 #include "state/text_lines.h"
 
-#include <climits>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+
+#include "output/numbers.h"
 
 std::vector<std::string> readLines(std::FILE* file) {
   std::string content;
@@ -25,12 +27,44 @@ std::vector<std::string> readLines(std::FILE* file) {
 
 long long decimalToInteger(const char* text) { return std::strtoll(text, nullptr, 10); }
 
-int decimalToInt(const char* text) { return saturateToInt(decimalToInteger(text)); }
-
-int saturateToInt(long long value) {
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+int decimalToInt(const char* text) {
+  return saturateToInt(static_cast<double>(decimalToInteger(text)));
 }
 
-double decimalToDouble(const char* text) { return std::strtod(text, nullptr); }
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the run of decimal digits at text.
+std::size_t digitsAt(const char* text) {
+  std::size_t length = 0;
+  while (isDigit(text[length])) ++length;
+  return length;
+}
+
+}  // namespace
+
+double decimalToDouble(const char* text) {
+  const char* start = text;
+  while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+  const char* end = start;
+  if (*end == '+' || *end == '-') ++end;
+  std::size_t whole = digitsAt(end);
+  end += whole;
+  std::size_t fraction = 0;
+  if (*end == '.') {
+    fraction = digitsAt(end + 1);
+    if (whole + fraction > 0) end += 1 + fraction;
+  }
+  if (whole + fraction == 0) return 0.0;
+  if (*end == 'e' || *end == 'E') {
+    const char* exponent = end + 1;
+    if (*exponent == '+' || *exponent == '-') ++exponent;
+    std::size_t digits = digitsAt(exponent);
+    if (digits > 0) end = exponent + digits;
+  }
+  // The span is plain decimal text, so strtod reads exactly it and nothing
+  // of what follows (no hexadecimal prefix, no "inf" or "nan").
+  std::string number(start, end);
+  return std::strtod(number.c_str(), nullptr);
+}

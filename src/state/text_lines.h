@@ -1,5 +1,5 @@
-// Reading the state files: whole lines of any length, and the lenient number
-// conversions of C's atoi/atof, which never fail on foreign text.
+// Reading the state files: whole lines of any length, and lenient decimal
+// number conversions that never fail on foreign text.
 #ifndef VANTREL_STATE_TEXT_LINES_H
 #define VANTREL_STATE_TEXT_LINES_H
 
@@ -15,9 +15,13 @@ std::vector<std::string> readLines(std::FILE* file);
 // after is ignored, no digits give 0. Values beyond the type saturate.
 long long decimalToInteger(const char* text);
 int decimalToInt(const char* text);
-int saturateToInt(long long value);
 
-// The longest leading number, as atof reads it; none gives 0.0.
+// The longest leading decimal number: optional leading blanks, an optional
+// sign, digits with an optional decimal point, and an optional exponent
+// ("e" or "E", optional sign, digits); none gives 0.0. Only decimal text
+// counts: "nan", "inf" and hexadecimal ("0x10") read as what their leading
+// decimal digits give ("0x10" reads 0). Magnitudes beyond a double's range
+// give infinity, which the saturating conversions bound.
 double decimalToDouble(const char* text);
 
 #endif

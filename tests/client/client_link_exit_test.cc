@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "client/client_link.h"
-#include "run/parameters.h"
+#include "state/process.h"
 #include "support/fake_rpc_server.h"
 
 namespace {

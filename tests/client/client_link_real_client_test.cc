@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/client_link.h"
-#include "run/parameters.h"
+#include "state/process.h"
 #include "support/real_client.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "client/client_link.h"
-#include "run/parameters.h"
+#include "state/process.h"
 #include "support/child_process.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"

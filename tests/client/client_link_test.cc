@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/parameters.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
 #include "support/stderr_capture.h"
@@ -63,6 +63,10 @@ class ClientLinkTest : public ::testing::Test {
   }
 
   FakeRpcServer server;
+  // A failed request spaces the next one by 31 s; on this clock that wait
+  // passes at once. Tests that look at the spacing install their own.
+  FakeClock clock;
+  FakeClockGuard clockGuard{clock};
 };
 
 TEST_F(ClientLinkTest, EachOperationSendsItsRequestAndFillsItsObject) {
@@ -140,7 +144,8 @@ TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
       }
       std::vector<long long> expected = operation.spaced ? c.sleeps : std::vector<long long>{};
       EXPECT_EQ(expected, clock.sleeps);
-      EXPECT_EQ(before, lastFailedRequestTime);  // left to the callers
+      // A spaced request records its outcome: the client answered.
+      EXPECT_EQ(operation.spaced ? 0 : before, lastFailedRequestTime);
       EXPECT_EQ(requestsBefore + 1, server.totalRequests());
       if (expected.empty()) {
         EXPECT_EQ(0, occurrences(captured.text(), kSleepLine));
@@ -159,8 +164,13 @@ TEST_F(ClientLinkTest, ClientNotRunningGivesMinusOneAndUnterminatedLines) {
   StderrCapture captured;
   for (const Operation& operation : kOperations) {
     SCOPED_TRACE(operation.name);
+    lastFailedRequestTime = 0;  // no spacing: only the connection's own line
+    clock.advanceSeconds(1);
     EXPECT_EQ(-1, operation.fetch());
+    // A spaced request records the second of its failure for the next one.
+    EXPECT_EQ(operation.spaced ? clock.seconds() : 0, lastFailedRequestTime);
   }
+  lastFailedRequestTime = 0;
   runParams.guiRpcPort = unusedLoopbackPort();
   EXPECT_EQ(-1, fetchCcStatus());
   // No line feed: consecutive failures run on one line of standard error,

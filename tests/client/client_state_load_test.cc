@@ -9,8 +9,8 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
-#include "run/parameters.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
@@ -32,12 +32,12 @@ class ClientStateLoad : public ::testing::Test {
     runParams.guiRpcPort = freeLoopbackPort();  // nothing answers there
     lastFailedRequestTime = 0;
     discardClientState();
-    ClientStateSource.clear();
+    clientStateSource = ClientStateSource::kNone;
     rpcState.clear();
   }
   void TearDown() override {
     discardClientState();
-    ClientStateSource.clear();
+    clientStateSource = ClientStateSource::kNone;
     lastFailedRequestTime = 0;
     rpcState.clear();
     runParams = RunParameters();
@@ -58,7 +58,7 @@ TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
   writeFile(dir.file("client_state.xml"), stateNamed("First"));
   lastFailedRequestTime = clock.seconds() - 100;  // a file load leaves it alone
   ASSERT_TRUE(loadClientState());
-  EXPECT_EQ(ClientStateSource, "file");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
   EXPECT_TRUE(stateLoaded);
   EXPECT_EQ(lastFailedRequestTime, clock.seconds() - 100);
   EXPECT_EQ(projectName(), "First");
@@ -82,11 +82,11 @@ TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
 const std::regex kStateErrorLine(R"(Erreur reception state \(\d\d:\d\d:\d\d \(\d+\):\)\n$)");
 
 TEST_F(ClientStateLoad, NoFileAndNoClientFailsAndRecordsTheFailure) {
-  ClientStateSource = "file";
+  clientStateSource = ClientStateSource::kFile;
   StderrCapture captured;
   EXPECT_FALSE(loadClientState());
   EXPECT_FALSE(stateLoaded);
-  EXPECT_EQ(ClientStateSource, "file");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
   EXPECT_EQ(lastFailedRequestTime, clock.seconds());
   EXPECT_TRUE(std::regex_search(captured.text(), kStateErrorLine)) << captured.text();
 
@@ -140,7 +140,7 @@ TEST_P(BrokenStateFile, FallsBackToTheClientOverRpc) {
   lastFailedRequestTime = clock.seconds() - 100;
   ASSERT_TRUE(loadClientState());
   EXPECT_TRUE(stateLoaded);
-  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
   EXPECT_EQ(lastFailedRequestTime, 0);
   EXPECT_EQ(projectName(), "Over RPC");
   EXPECT_TRUE(clock.sleeps.empty());

@@ -8,8 +8,9 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
-#include "run/parameters.h"
+#include "observe/app_download_size.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/child_process.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
@@ -57,7 +58,12 @@ Answers askEverything() {
     answers.userFriendlyNames.push_back(text);
   }
   for (const VersionQuery& query : kVersions) {
-    lookupAppVersion(query.app, query.versionNum, "wu_work_0", "Sandbox Project", text);
+    lookupAppVersion(query.app, query.versionNum, text);
+    // As the identification of a result does: the size only from the file.
+    if (stateFromFile()) {
+      recordAppDownloadSize(query.app, std::to_string(query.versionNum), "wu_work_0",
+                            "Sandbox Project");
+    }
     answers.platforms.push_back(text);
   }
   return answers;
@@ -99,7 +105,7 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   ASSERT_TRUE(waitFor(
       [] {
         stateLoaded = false;
-        return loadClientState() && ClientStateSource == "file";
+        return loadClientState() && stateFromFile();
       },
       10));
   Answers fromFile;
@@ -119,7 +125,7 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   runParams.clientDataDir = noFile.path();
   stateLoaded = false;
   ASSERT_TRUE(loadClientState());
-  ASSERT_EQ(ClientStateSource, "rpc");
+  ASSERT_EQ(clientStateSource, ClientStateSource::kRpc);
   Answers fromRpc = askEverything();
   EXPECT_TRUE(collectionState.dlAppMap.empty());
 
@@ -142,7 +148,7 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   runParams = RunParameters();
   collectionState = CollectionState();
   stateLoaded = false;
-  ClientStateSource.clear();
+  clientStateSource = ClientStateSource::kNone;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "client/client_link.h"
 #include "host/fake_gpu_libraries.h"
 #include "output/result_writer.h"
-#include "run/parameters.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
+#include "support/process_reset.h"
 #include "support/stage_harness.h"
 
 namespace {
@@ -46,12 +46,12 @@ const char* const kFakeAdapterRecords =
 class HostStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     writeFakeSysfs(sysfs.path());
     sysfsRoot = sysfs.path();
     displayAdapterRoot = sysfsRoot.c_str();
   }
-  void TearDown() override { displayAdapterRoot = "/sys/bus/pci/devices"; }
+  void TearDown() override { resetProcessState(); }
 
   void giveInitData(int hostId, const char* model, int cpus) {
     runParams.initData.hostid = hostId;
@@ -60,6 +60,10 @@ class HostStage : public ::testing::Test {
     runParams.initData.host_info.p_ncpus = cpus;
   }
 
+  // No client answers the GPU records' request; its spacing then passes on
+  // this clock, so a repeated stage costs no real time.
+  FakeClock clock;
+  FakeClockGuard clockGuard{clock};
   ScratchDir sysfs;
   std::string sysfsRoot;
   ResultCapture out;
@@ -87,8 +91,6 @@ TEST_F(HostStage, InitDataGivesTheIdentity) {
 }
 
 TEST_F(HostStage, HostIdZeroEndsTheCycleWithoutRecordsAndTriesAgain) {
-  FakeClock clock;
-  FakeClockGuard guard(clock);
   giveInitData(0, "cpu x", 2);
   collectionState.cycleStartTime = 5;
   EXPECT_TRUE(runHostStage());
@@ -125,40 +127,5 @@ TEST(DisplayAdapters, DeviceWithoutIdentificationIsLeftOut) {
   EXPECT_EQ(platform::listDisplayAdapters(&adapters, sysfs.path().c_str()), 0);
   EXPECT_TRUE(adapters.empty());
 }
-
-struct CorrectionCase {
-  double cpuLoad;
-  int hostCpus;
-  double factor;
-  std::string logged;  // empty: nothing logged
-};
-
-class CorrectionFactor : public ::testing::TestWithParam<CorrectionCase> {};
-
-TEST_P(CorrectionFactor, FollowsTheTruncatedLoad) {
-  const CorrectionCase& c = GetParam();
-  resetStageState();
-  cpuLoadSum = c.cpuLoad;
-  hostCpuCount = c.hostCpus;
-  correctionFactor = 0.123;
-  ::testing::internal::CaptureStderr();
-  computeCorrectionFactor();
-  std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_DOUBLE_EQ(correctionFactor, c.factor);
-  if (c.logged.empty()) {
-    EXPECT_EQ(log, "");
-  } else {
-    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-    EXPECT_EQ(log.back(), '\n');
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CorrectionFactor,
-    ::testing::Values(CorrectionCase{0.0, 8, 1.0, ""}, CorrectionCase{7.9, 8, 1.0, ""},
-                      CorrectionCase{8.99, 8, 1.0, ""},
-                      CorrectionCase{12.5, 8, 8.0 / 12.0,
-                                     " facteur correction: 0.666667 (8/12.500000)\n"},
-                      CorrectionCase{30.0, 0, 1.0, ""}));
 
 }  // namespace

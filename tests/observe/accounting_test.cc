@@ -11,11 +11,11 @@
 #include "observe/active_project.h"
 #include "observe/directories.h"
 #include "observe/input_size.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 #include "support/stage_harness.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ProjectDirectory : public ::testing::TestWithParam<DirectoryCase> {};
 // The names the client gives its project directories (the client's own
 // escaping), for the URL forms found in practice.
 TEST_P(ProjectDirectory, NamesTheDirectoryAsTheClientDoes) {
-  resetStageState();
+  resetProcessState();
   runParams.clientDataDir = "/var/lib/boinc";
   EXPECT_EQ(projectDirectory(GetParam().masterUrl),
             std::string("/var/lib/boinc/projects/") + GetParam().directory);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SlotDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     makeDirectories(data.file("slots/3"));
     original = std::filesystem::current_path();
     std::filesystem::current_path(data.file("slots/3"));
@@ -112,7 +112,7 @@ const char* const kClientState = R"(<client_state>
 class InputSize : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     runParams.clientDataDir = data.path();
     writeFile(data.file("client_state.xml"), kClientState);
     project = data.file("projects/127.0.0.1_sandbox");
@@ -123,7 +123,7 @@ class InputSize : public ::testing::Test {
     writeFile(project + "/in_third", std::string(30, 'x'));
     writeFile(project + "/in_quote", std::string(7, 'x'));
     ASSERT_TRUE(loadClientState());
-    ASSERT_EQ(ClientStateSource, "file");
+    ASSERT_EQ(clientStateSource, ClientStateSource::kFile);
   }
 
   ScratchDir data;
@@ -170,7 +170,7 @@ TEST_F(InputSize, FailureOnTheSecondFileKeepsTheFirstCounted) {
 class ActiveProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     clock.counterStep = 2500;
     clock.timeStampPerCounterTick = 239.49;  // 2394 MHz
     runParams.clientDataDir = data.path();

@@ -10,11 +10,11 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "host/host_records.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 #include "support/stage_harness.h"
 #include "support/stderr_capture.h"
 
@@ -118,7 +118,7 @@ std::string resultsReply(const std::vector<Task>& tasks) {
 class ActiveTasks : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     clock.nowMillis = 1700000000LL * 1000;
     clock.counterStep = 2500;
     clock.timeStampPerCounterTick = 239.49;  // a 2394 MHz processor
@@ -375,7 +375,7 @@ TEST_F(ActiveTasks, RpcSourceIdentifiesWithoutInputSizes) {
   server.reply("get_state", readTestData("rpc/get_state.xml"));
   server.reply("get_results", readTestData("rpc/get_results_active.xml"));
   ASSERT_TRUE(sampleActiveTasks());
-  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
   const std::string d = "cpu;Sandbox Project;sbworker|sbworker (sandbox);x86_64-pc-linux-gnu;";
   EXPECT_EQ(
       out.take(),

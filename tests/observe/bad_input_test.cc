@@ -12,10 +12,10 @@
 #include "client/client_state.h"
 #include "observe/active_tasks.h"
 #include "observe/directories.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 #include "support/stage_fixture.h"
 #include "support/stage_harness.h"
 
@@ -189,7 +189,7 @@ TEST_F(MissingStateFields, NamelessProjectOverRpcSkipsItsResultsUntilDescribed) 
   bool passed = sampleActiveTasks();
   std::string log = endCaptureStderr();
   ASSERT_TRUE(passed);
-  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
   EXPECT_EQ(countOf(log,
                     " Erreur assignation project_name (node result) - project_url: "
                     "http://127.0.0.1/sandbox/\n"),
@@ -217,7 +217,7 @@ struct UrlCase {
 class ShortMasterUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(ShortMasterUrl, NamesTheDirectoryTheClientWouldUse) {
-  resetStageState();
+  resetProcessState();
   runParams.clientDataDir = "/var/lib/boinc";
   EXPECT_EQ(projectDirectory(GetParam().masterUrl),
             std::string("/var/lib/boinc/projects/") + GetParam().directory);

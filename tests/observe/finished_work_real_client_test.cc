@@ -13,9 +13,8 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "observe/finished_work.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/child_process.h"
 #include "support/project_server.h"
 #include "support/real_client.h"
@@ -80,7 +79,7 @@ TEST_F(FinishedWorkRealClient, FileSourceWritesFinalTimesAsTheStateFileHoldsThem
   runParams.clientDataDir = client->dataDir();
   identify("fw_file_0");
   ASSERT_TRUE(completedByPoll("fw_file_0")) << client->eventLog();
-  EXPECT_EQ(ClientStateSource, "file");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
 
   pugi::xml_document file;
   ASSERT_TRUE(waitFor(
@@ -111,7 +110,7 @@ TEST_F(FinishedWorkRealClient, RpcSourceWritesWholeSeconds) {
   // answers instead.
   identify("fw_rpc_0");
   ASSERT_TRUE(completedByPoll("fw_rpc_0")) << client->eventLog();
-  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
   std::string cpu, elapsed;
   for (const RESULT* r : allResults.results) {
     if (std::strcmp(r->name, "fw_rpc_0") != 0) continue;

@@ -11,9 +11,8 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "output/result_writer.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"
@@ -185,7 +184,7 @@ TEST_F(FinishedWork, TimesFromTheFileAreWrittenExactlyAsStored) {
   collectionState.resultMap["a_0"] = "d";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;duree|a;d;0.000100;1e3;\n");
-  EXPECT_EQ(ClientStateSource, "file");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
 }
 
 TEST_F(FinishedWork, ResultsVanishingTogetherAreAccountedInNameOrder) {
@@ -274,7 +273,7 @@ TEST_F(FinishedWork, RpcSourceGivesWholeSecondsForUploadedResultsOnly) {
 
   accountFinishedWork();
 
-  EXPECT_EQ(ClientStateSource, "rpc");
+  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
   EXPECT_EQ(lastFailedRequestTime, 0);
   EXPECT_EQ(server.requestCount("get_results"), 1);  // once per pass
   EXPECT_EQ(records(),

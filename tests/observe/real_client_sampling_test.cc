@@ -11,10 +11,10 @@
 #include "host/host_records.h"
 #include "observe/active_tasks.h"
 #include "observe/directories.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/child_process.h"
+#include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/stage_harness.h"
 
@@ -51,7 +51,7 @@ class RealClientSampling : public ::testing::Test {
   }
 
   void SetUp() override {
-    resetStageState();
+    resetProcessState();
     ASSERT_TRUE(client->pid() > 0 || client->start()) << client->eventLog();
     runParams.guiRpcPort = client->port();
     runParams.clientDataDir = client->dataDir();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "client/client_link.h"
-#include "run/parameters.h"
 #include "run/resumption.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/child_process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                   writeFile(dir.file("cache"), kSeries);
                 },
                 [](const ScratchDir& dir, const std::string& log) {
-                  EXPECT_EQ(countOf(log, " checkpoint failed "), 2) << log;
+                  // The reason is the system's own, not a bare code read as errno.
+                  EXPECT_EQ(countOf(log, " checkpoint failed Is a directory\n"), 2) << log;
                   EXPECT_EQ(cycleNumbers(readFile(dir.file("out"))), (std::vector<int>{1, 2}));
                   EXPECT_EQ(readFile(dir.file("cache")), kSeries);
                   EXPECT_FALSE(fileExists(dir.file("checkpoint")));

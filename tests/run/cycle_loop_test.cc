@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "observe/output_files.h"
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/run_environment.h"
 
@@ -214,48 +214,48 @@ class OutputSweep : public CycleLoop {
 
 TEST_F(OutputSweep, FollowsOutputFilesAndFindsTheNextOne) {
   writeFile(dir_ + "/r_0", std::string(100, 'x'));
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_EQ(pendingUploadMap["r"], "100.000000");
   EXPECT_EQ(collectionState.nbFileResultMap["r"], 1);
   EXPECT_DOUBLE_EQ(collectionState.sizeFileResultMap["r_0"], 100.0);
 
   writeFile(dir_ + "/r_1", std::string(50, 'y'));  // probed one past the known count
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_EQ(pendingUploadMap["r"], "150.000000");
   EXPECT_EQ(collectionState.nbFileResultMap["r"], 2);
 }
 
 TEST_F(OutputSweep, GoneFilesHandTheResultToTheAccounting) {
   writeFile(dir_ + "/r_0", std::string(100, 'x'));
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   std::remove((dir_ + "/r_0").c_str());
   script_.completeResult = -1;  // client state unavailable: nothing erased
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_EQ(script_.completed, std::vector<std::string>{"r"});
   EXPECT_EQ(collectionState.dirMap.count("r"), 1u);
   EXPECT_EQ(collectionState.sizeFileResultMap.count("r_0"), 1u);
 
   script_.completeResult = 0;
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_EQ(script_.completed.size(), 2u);
   EXPECT_EQ(collectionState.dirMap.count("r"), 0u);
   EXPECT_EQ(collectionState.sizeFileResultMap.count("r_0"), 0u);
   EXPECT_EQ(collectionState.nbFileResultMap.count("r"), 0u);
   EXPECT_EQ(collectionState.resultMap.count("r"), 1u) << "the result itself stays";
 
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_EQ(script_.completed.size(), 2u) << "later sweeps skip it";
 }
 
 TEST_F(OutputSweep, ResultWithoutDirectoryOrOutputIsLeftAlone) {
   collectionState.dirMap.erase("r");
   writeFile(dir_ + "/r_0", "x");
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_TRUE(pendingUploadMap.empty());
   EXPECT_EQ(collectionState.nbFileResultMap.count("r"), 0u);
 
   collectionState.dirMap["r"] = dir_ + "/nothing-here";
-  sweepOutputFiles();
+  sweepOutputFiles(cycleStages.completeFinishedResult);
   EXPECT_TRUE(script_.completed.empty()) << "no output file seen yet: nothing to account";
   EXPECT_EQ(collectionState.nbFileResultMap["r"], 0);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "run/cycle_stages.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/run_environment.h"
 
 namespace {

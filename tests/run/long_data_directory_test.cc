@@ -12,6 +12,7 @@
 #include <string>
 
 #include "run/parameters.h"
+#include "state/process.h"
 #include "support/child_process.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "state/process.h"
+
 namespace {
 
 RunParameters parse(std::vector<std::string> arguments) {

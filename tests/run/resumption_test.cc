@@ -5,8 +5,8 @@
 #include <string>
 
 #include "client/client_link.h"
-#include "run/parameters.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/run_environment.h"
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "run/parameters.h"
 #include "state/cache_text.h"
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "run/parameters.h"
 #include "state/cache_text.h"
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -146,7 +146,7 @@ TEST_F(StateFiles, TempThatCannotBeCreatedLeavesBothFiles) {
 
   makeDirectories(dir_.file("temp/occupied"));  // "temp" cannot be opened as a file
   setVersion(2);
-  EXPECT_EQ(saveCheckpoint(), 1);
+  EXPECT_EQ(saveCheckpoint(), EISDIR);
   EXPECT_EQ(readFile(checkpointFile()), checkpoint);
   EXPECT_EQ(readFile(cacheFile()), cache);
 }
@@ -169,7 +169,7 @@ TEST_F(StateFiles, CacheDirectoryThatCannotHoldFilesFailsTheSave) {
   writeFile(dir_.file("plain"), "a regular file");
   runParams.cacheFilePath = dir_.file("plain/cache");
   setVersion(1);
-  EXPECT_NE(saveCheckpoint(), 0);
+  EXPECT_EQ(saveCheckpoint(), ENOTDIR);
   EXPECT_EQ(readFile(dir_.file("plain")), "a regular file");
   // The checkpoint goes first and is not undone.
   EXPECT_EQ(readFile(checkpointFile()), "1\n1700000001\n1700000000\n");
@@ -182,7 +182,7 @@ TEST_F(StateFiles, CacheScratchFileThatCannotBeCreatedKeepsThePreviousCache) {
 
   makeDirectories(cacheTemporaryPath(cacheFile()) + "/occupied");
   setVersion(2);
-  EXPECT_EQ(saveCheckpoint(), 1);
+  EXPECT_EQ(saveCheckpoint(), EISDIR);
   EXPECT_EQ(readFile(cacheFile()), cache);
 }
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "output/result_writer.h"
-#include "run/cycle_stages.h"
-#include "run/parameters.h"
+#include "state/process.h"
+#include "support/process_reset.h"
 #include "support/stage_harness.h"
 
 namespace {
-void resetProcessState() {
-  resetStageState();
+// A process in test mode: its cache is "cache" in the working directory.
+void resetTestModeProcess() {
+  resetProcessState();
   runParams.testMode = true;
   runParams.cacheFilePath = "cache";
-  cycleStages = realCycleStages();
 }
 }  // namespace
 
@@ -23,7 +23,7 @@ RunEnvironment::RunEnvironment() {
   std::vector<char> cwd(4096);
   if (::getcwd(cwd.data(), cwd.size()) != nullptr) previousDirectory_ = cwd.data();
   if (::chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir_.path();
-  resetProcessState();
+  resetTestModeProcess();
   runParams.clientDataDir = dir_.path();
   resultWriterClose(resultFile);
   if (resultWriterOpen(resultFile, "out", "wb") != 0)
@@ -32,7 +32,7 @@ RunEnvironment::RunEnvironment() {
 
 RunEnvironment::~RunEnvironment() {
   resultWriterClose(resultFile);
-  resetProcessState();
+  resetTestModeProcess();
   if (!previousDirectory_.empty() && ::chdir(previousDirectory_.c_str()) != 0) ADD_FAILURE();
 }
 

@@ -6,25 +6,20 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "output/result_writer.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
 #include "state/collection_state.h"
+#include "state/process.h"
 #include "support/fake_rpc_server.h"
-#include "support/stage_harness.h"
+#include "support/process_reset.h"
 
 void StageFixture::SetUp() { resetAll(); }
 
 void StageFixture::TearDown() {
   resultWriterClose(resultFile);
-  resetStageState();
-  activeResults.clear();
-  allResults.clear();
+  resetProcessState();
 }
 
 void StageFixture::resetAll() {
-  resetStageState();
-  activeResults.clear();
-  allResults.clear();
+  resetProcessState();
   collectionState.cycleStartTime = kCycleStart;
   currentTime = kCycleStart;
   runParams.clientDataDir = dir.path();

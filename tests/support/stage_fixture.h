@@ -1,6 +1,5 @@
-// A clean process for tests of the task stages (resetStageState, plus empty
-// client answers), a scratch client data directory and a fresh result file in
-// it, with helpers to craft the client's state file and replies.
+// A clean process for tests of the task stages (resetProcessState), a scratch client data directory
+// and a fresh result file in it, with helpers to craft the client's state file and replies.
 #ifndef VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
 #define VANTREL_TESTS_SUPPORT_STAGE_FIXTURE_H
 

@@ -2,30 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/client_link.h"
-#include "client/client_state.h"
 #include "output/result_writer.h"
-#include "run/parameters.h"
-#include "run/process_state.h"
-#include "state/collection_state.h"
-
-void resetStageState() {
-  collectionState = CollectionState();
-  runParams = RunParameters();
-  currentTime = 0;
-  processorModel.clear();
-  hostIdSeen = 0;
-  correctionFactor = 1.0;
-  resourcesMap.clear();
-  activeTaskList.clear();
-  cpuLoadSum = 0.0;
-  pendingUploadMap.clear();
-  lastFailedRequestTime = 0;
-  stateLoaded = false;
-  ClientStateSource.clear();
-  nonCpuIntensive = false;
-  discardClientState();
-}
 
 ResultCapture::ResultCapture() {
   resultWriterClose(resultFile);

@@ -1,17 +1,10 @@
-// Puts the process-wide state of the cycle stages back to a fresh process and
-// catches what the stages write: the result file in a scratch directory, and
-// standard error.
+// Catches what the stages write: the result file in a scratch directory.
 #ifndef VANTREL_TESTS_SUPPORT_STAGE_HARNESS_H
 #define VANTREL_TESTS_SUPPORT_STAGE_HARNESS_H
 
 #include <string>
 
 #include "support/scratch_dir.h"
-
-// Empties the collection state and the transient values of a process (host
-// identity, correction factor, resources, client-state source, run
-// parameters) as they are when a process starts.
-void resetStageState();
 
 // Opens the process-wide result file fresh in its own scratch directory.
 class ResultCapture {

@@ -1,9 +1,11 @@
-#include "client/app_download_size.h"
+#include "observe/app_download_size.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <pugixml.hpp>
 
+#include "client/state_document.h"
 #include "output/log.h"
+#include "output/numbers.h"
 #include "platform/platform.h"
 #include "state/collection_state.h"
 
@@ -29,9 +31,10 @@ std::uint64_t filesSize(const pugi::xml_node& appVersion, const std::string& dir
 
 }  // namespace
 
-void recordAppDownloadSize(const pugi::xml_node& appVersion, const std::string& appName,
+void recordAppDownloadSize(const std::string& appName, const std::string& versionNum,
                            const std::string& resultName, const std::string& projectName) {
   if (collectionState.dlAppMap.count(appName) != 0) return;
+  pugi::xml_node appVersion = selectAppVersion(appName, versionNum);
 
   // Without a known project directory no file can be found; a path relative
   // to the file-system root would only ever size something unrelated.
@@ -43,8 +46,7 @@ void recordAppDownloadSize(const pugi::xml_node& appVersion, const std::string& 
     return;
   }
 
-  char size[64];
-  std::snprintf(size, sizeof size, "%f", static_cast<double>(total));
-  collectionState.dlAppMap[appName] =
-      projectName + ";" + appName + "|" + mapValue(collectionState.appMap, appName) + ";" + size;
+  collectionState.dlAppMap[appName] = projectName + ";" + appName + "|" +
+                                      mapValue(collectionState.appMap, appName) + ";" +
+                                      decimalText(static_cast<double>(total));
 }
