@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/process_reset.h"
 #include "support/stage_harness.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -111,6 +112,17 @@ TEST_F(HostStage, ClientWithoutProcessorModelRepeatsTheRecordsEveryCycle) {
   EXPECT_EQ(out.take(), expected);
   EXPECT_FALSE(runHostStage());
   EXPECT_EQ(out.take(), expected);
+}
+
+TEST_F(HostStage, UnlistableAdaptersAreLoggedAndTheStageGoesOn) {
+  displayAdapterRoot = "/no/such/sysfs";
+  runParams.testMode = true;
+  StderrCapture captured;
+  EXPECT_FALSE(runHostStage());
+  EXPECT_EQ(out.take(), "hostid;1\np_model;cpu;5;4\n");
+  EXPECT_NE(captured.text().find(" Erreur liste adaptateurs: No such file or directory\n"),
+            std::string::npos)
+      << captured.text();
 }
 
 TEST(DisplayAdapters, MissingRootGivesAnErrorAndNoAdapters) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/cycle_stages.h"
+#include "run/resumption.h"
 #include "state/collection_state.h"
 #include "state/process.h"
 #include "support/run_environment.h"
@@ -47,6 +48,27 @@ TEST_F(FinalPhase, WritesClosingRecordsInOrder) {
             "Activetask\tsecond\n");
   EXPECT_TRUE(s.runMap.empty());
   EXPECT_EQ(s.dlAppMap.size(), 2u) << "downloads stay for the cache";
+}
+
+// Run weights from a damaged cache reach the closing records as decimal text
+// reads them, truncated and bounded to the record's integer as the
+// accounting of a finished result bounds them.
+TEST_F(FinalPhase, RunWeightsFromADamagedCacheAreReadAndBoundedLikeTheAccounting) {
+  writeFile(env_.dir().file("cache"),
+            "Run\trk\tnan\nRun\trh\t0x1p4\nRun\tri\tinf\nRun\trb\t1e300\n"
+            "Run\trn\t-1e300\nRun\trw\t41.99\n");
+  restoreCache();
+  collectionState.cycleStartTime = 1700000060;
+
+  closeRun();
+
+  EXPECT_EQ(env_.resultText(),
+            "1700000060;run;rb;2147483647\n"
+            "1700000060;run;rh;0\n"
+            "1700000060;run;ri;0\n"
+            "1700000060;run;rk;0\n"
+            "1700000060;run;rn;-2147483648\n"
+            "1700000060;run;rw;41\n");
 }
 
 TEST_F(FinalPhase, EmptyStateWritesNothingButTheNewWorkScan) {

@@ -1,7 +1,10 @@
 // Start-up as real processes of the built program, in scratch directories.
+#include "run/startup.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -9,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -127,3 +131,28 @@ TEST(StartUp, UnopenableResultFileEndsWithStatusOne) {
 }
 
 }  // namespace
+
+// A slot whose working directory cannot be read (here: removed under the
+// process) still finds the client's files two levels up; the failure is
+// logged with the system's own reason, and no path leads to the file
+// system's root.
+TEST(StartUp, UnreadableWorkingDirectoryLeavesTheDataDirectoryRelativeToTheSlot) {
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  std::string gone;
+  {
+    ScratchDir dir;
+    gone = dir.file("slots/3");
+    makeDirectories(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+  }  // the scratch directory, slot included, is removed here
+  StderrCapture captured;
+  std::string dataDir = clientDataDirectory();
+  ASSERT_EQ(::chdir(here), 0);
+  EXPECT_EQ(dataDir, "../..");
+  EXPECT_TRUE(std::regex_match(
+      captured.text(),
+      std::regex(
+          R"(\d\d:\d\d:\d\d \(\d+\): Erreur repertoire de travail: No such file or directory\n)")))
+      << captured.text();
+}

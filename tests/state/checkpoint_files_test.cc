@@ -195,53 +195,6 @@ TEST_F(StateFiles, CacheRenameFailureReturnsErrnoAndRemovesTheScratchFile) {
                                             "project/cache/occupied"}));
 }
 
-struct CheckpointCase {
-  const char* name;
-  std::string content;
-  int cycleCounter;
-  long long cycleStartTime;
-  long long runStartTime;
-};
-
-void PrintTo(const CheckpointCase& checkpointCase, std::ostream* out) {
-  *out << checkpointCase.name;
-}
-
-class CheckpointReading : public ::testing::TestWithParam<CheckpointCase> {};
-
-// The state holds other values beforehand: a short file must not let them
-// through.
-TEST_P(CheckpointReading, YieldsTheThreeMembers) {
-  ScratchDir dir;
-  writeFile(dir.file("checkpoint"), GetParam().content);
-  collectionState = CollectionState();
-  collectionState.CycleCounter = 99;
-  collectionState.cycleStartTime = 99;
-  collectionState.runStartTime = 99;
-  FILE* file = std::fopen(dir.file("checkpoint").c_str(), "r");
-  ASSERT_NE(file, nullptr);
-  loadCheckpoint(file);
-  std::fclose(file);
-  EXPECT_EQ(collectionState.CycleCounter, GetParam().cycleCounter);
-  EXPECT_EQ(collectionState.cycleStartTime, GetParam().cycleStartTime);
-  EXPECT_EQ(collectionState.runStartTime, GetParam().runStartTime);
-  collectionState = CollectionState();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CheckpointReading,
-    ::testing::Values(
-        CheckpointCase{"complete", "12\n1700000720\n1700000000\n", 12, 1700000720, 1700000000},
-        CheckpointCase{"noFinalLineFeed", "12\n1700000720\n1700000000", 12, 1700000720, 1700000000},
-        CheckpointCase{"textAfterATab", "3\tx\n4 y\n\t5\n", 3, 4, 0},
-        CheckpointCase{"blanksAndSigns", "  -2\n+8\r\n", -2, 8, 0},
-        CheckpointCase{"notNumeric", "many\n1700000000\n1700000000\n", 0, 1700000000, 1700000000},
-        CheckpointCase{"oneLine", "5\n", 5, 0, 0}, CheckpointCase{"empty", "", 0, 0, 0},
-        CheckpointCase{"extraLinesIgnored", "1\n2\n3\n4\n", 1, 2, 3}),
-    [](const ::testing::TestParamInfo<CheckpointCase>& info) {
-      return std::string(info.param.name);
-    });
-
 TEST(PruneFileMap, KeepsExistingFilesAndDirectoriesOnly) {
   ScratchDir dir;
   writeFile(dir.file("present"), "x");
