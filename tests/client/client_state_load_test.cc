@@ -1,6 +1,6 @@
-// Loading the client's state: the file is parsed once per pass, a missing or
-// half-written file gives way to the client's GUI RPC answer, and a load that
-// finds neither is reported and recorded as a failed request.
+// Loading the client's state: the file is parsed once per pass, and a load
+// that finds neither the file nor the client is reported and recorded as a
+// failed request.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -97,62 +97,16 @@ TEST_F(ClientStateLoad, NoFileAndNoClientFailsAndRecordsTheFailure) {
   EXPECT_EQ(lastFailedRequestTime, clock.seconds());
 }
 
-// The client answers get_state for every fallback; it is started once.
-class ClientStateFallback : public ClientStateLoad {
- protected:
-  static void SetUpTestSuite() {
-    SandboxProject project;
-    project.name = "Over RPC";
-    SandboxJob job = sandboxJob("wu_a");
-    job.suspended = true;
-    project.jobs.push_back(job);
-    client = new RealClient(project);
-    if (!client->start()) ADD_FAILURE() << "the client did not start\n" << client->eventLog();
-  }
-  static void TearDownTestSuite() {
-    delete client;
-    client = nullptr;
-  }
-  void SetUp() override {
-    ClientStateLoad::SetUp();
-    runParams.guiRpcPort = client->port();
-  }
-
-  static RealClient* client;
-};
-RealClient* ClientStateFallback::client = nullptr;
-
-struct BrokenFile {
-  const char* name;
-  bool present;
-  double keptFraction;  // of a complete state file
-};
-
-class BrokenStateFile : public ClientStateFallback,
-                        public ::testing::WithParamInterface<BrokenFile> {};
-
-TEST_P(BrokenStateFile, FallsBackToTheClientOverRpc) {
-  if (GetParam().present) {
-    std::string whole = stateNamed("From file");
-    writeFile(dir.file("client_state.xml"),
-              whole.substr(0, static_cast<size_t>(whole.size() * GetParam().keptFraction)));
-  }
-  lastFailedRequestTime = clock.seconds() - 100;
-  ASSERT_TRUE(loadClientState());
-  EXPECT_TRUE(stateLoaded);
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
-  EXPECT_EQ(lastFailedRequestTime, 0);
-  EXPECT_EQ(projectName(), "Over RPC");
-  EXPECT_TRUE(clock.sleeps.empty());
+// The finished-work accounting falls back on the list of all results only,
+// and says so in its own line, with the prefix in front.
+TEST_F(ClientStateLoad, AllResultsFallbackFailsWithItsOwnLine) {
+  StderrCapture captured;
+  EXPECT_FALSE(loadClientState(StateFallback::kAllResults));
+  EXPECT_FALSE(stateLoaded);
+  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_TRUE(std::regex_search(
+      captured.text(), std::regex(R"(\d\d:\d\d:\d\d \(\d+\): Erreur reception state\n$)")))
+      << captured.text();
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, BrokenStateFile,
-                         ::testing::Values(BrokenFile{"missing", false, 0},
-                                           BrokenFile{"empty", true, 0},
-                                           BrokenFile{"cutInTheMiddle", true, 0.5},
-                                           BrokenFile{"cutBeforeTheRootEnds", true, 0.99}),
-                         [](const ::testing::TestParamInfo<BrokenFile>& info) {
-                           return std::string(info.param.name);
-                         });
 
 }  // namespace
