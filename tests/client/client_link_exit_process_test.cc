@@ -9,6 +9,7 @@
 #include "client/client_link.h"
 #include "state/process.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(ClientLinkExitTest, AProcessEndingWithAnswersLeavesNothingBehind) {
         std::exit(answered ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  runParams = RunParameters();
+  resetProcessState();
 }
 
 }  // namespace

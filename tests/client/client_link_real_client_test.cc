@@ -5,6 +5,7 @@
 
 #include "client/client_link.h"
 #include "state/process.h"
+#include "support/process_reset.h"
 #include "support/real_client.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(ClientLinkRealClient, EveryRequestSucceedsAndFillsItsObject) {
   EXPECT_GT(rpcState.host_info.p_ncpus, 0);
 
   client.stop();
-  runParams = RunParameters();
+  resetProcessState();
   rpcState.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 #include "support/stderr_capture.h"
 
 namespace {
@@ -54,7 +55,7 @@ class ClientLinkTest : public ::testing::Test {
     lastFailedRequestTime = 0;
   }
   void TearDown() override {
-    runParams = RunParameters();
+    resetProcessState();
     lastFailedRequestTime = 0;
     clientReceiveTimeoutMillis = 30000;
     activeResults.clear();
@@ -105,7 +106,7 @@ TEST(ClientLinkPort, ZeroMeansTheStandardPort) {
   lastFailedRequestTime = 0;
   EXPECT_EQ(0, fetchCcStatus());
   EXPECT_EQ(1, standard.requestCount("get_cc_status"));
-  runParams = RunParameters();
+  resetProcessState();
 }
 
 // The spacing rule, on the fake clock: T is the second of the last failure.

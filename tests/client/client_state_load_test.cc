@@ -12,6 +12,7 @@
 #include "state/collection_state.h"
 #include "state/process.h"
 #include "support/fake_clock.h"
+#include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
 #include "support/stderr_capture.h"
@@ -27,21 +28,10 @@ std::string stateNamed(const std::string& projectName) {
 class ClientStateLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    runParams = RunParameters();
+    resetProcessState();  // nothing answers on its port
     runParams.clientDataDir = dir.path();
-    runParams.guiRpcPort = freeLoopbackPort();  // nothing answers there
-    lastFailedRequestTime = 0;
-    discardClientState();
-    clientStateSource = ClientStateSource::kNone;
-    rpcState.clear();
   }
-  void TearDown() override {
-    discardClientState();
-    clientStateSource = ClientStateSource::kNone;
-    lastFailedRequestTime = 0;
-    rpcState.clear();
-    runParams = RunParameters();
-  }
+  void TearDown() override { resetProcessState(); }
 
   std::string projectName() {
     std::string name;
@@ -104,8 +94,8 @@ TEST_F(ClientStateLoad, AllResultsFallbackFailsWithItsOwnLine) {
   EXPECT_FALSE(loadClientState(StateFallback::kAllResults));
   EXPECT_FALSE(stateLoaded);
   EXPECT_EQ(lastFailedRequestTime, clock.seconds());
-  EXPECT_TRUE(std::regex_search(
-      captured.text(), std::regex(R"(\d\d:\d\d:\d\d \(\d+\): Erreur reception state\n$)")))
+  EXPECT_TRUE(std::regex_search(captured.text(),
+                                std::regex(R"(\d\d:\d\d:\d\d \(\d+\): Erreur reception state\n$)")))
       << captured.text();
 }
 

@@ -9,6 +9,7 @@
 #include "client/client_state.h"
 #include "state/collection_state.h"
 #include "state/process.h"
+#include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
 
@@ -17,24 +18,14 @@ namespace {
 class ClientStateFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    runParams = RunParameters();
+    resetProcessState();  // nothing answers on its port
     runParams.clientDataDir = dir.path();
-    runParams.guiRpcPort = freeLoopbackPort();  // nothing answers there
-    collectionState = CollectionState();
-    lastFailedRequestTime = 0;
-    discardClientState();
-    clientStateSource = ClientStateSource::kNone;
   }
-  void TearDown() override {
-    discardClientState();
-    clientStateSource = ClientStateSource::kNone;
-    collectionState = CollectionState();
-    runParams = RunParameters();
-  }
+  void TearDown() override { resetProcessState(); }
 
   void load(const std::string& clientState) {
     writeFile(dir.file("client_state.xml"), clientState);
-    stateLoaded = false;
+    beginClientStatePass();
     ASSERT_TRUE(loadClientState());
     ASSERT_EQ(clientStateSource, ClientStateSource::kFile);
   }

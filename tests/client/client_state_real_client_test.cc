@@ -12,6 +12,7 @@
 #include "state/collection_state.h"
 #include "state/process.h"
 #include "support/child_process.h"
+#include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
 #include "support/stderr_capture.h"
@@ -145,7 +146,7 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   EXPECT_EQ(fromRpc.userFriendlyNames, fromFile.userFriendlyNames);
   EXPECT_EQ(fromRpc.platforms, fromFile.platforms);
 
-  runParams = RunParameters();
+  resetProcessState();
   collectionState = CollectionState();
   stateLoaded = false;
   clientStateSource = ClientStateSource::kNone;

@@ -12,6 +12,7 @@
 #include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
+#include "support/process_reset.h"
 #include "support/scratch_dir.h"
 #include "support/stderr_capture.h"
 
@@ -59,7 +60,7 @@ class GpuRecords : public ::testing::Test {
   void TearDown() override {
     resultFile.file.close();
     resultFile.isOpen = false;
-    runParams = RunParameters();
+    resetProcessState();
     lastFailedRequestTime = 0;
     gpuInventory.clear();
     gpuMessages.clear();

@@ -221,7 +221,7 @@ TEST_P(ShortMasterUrl, NamesTheDirectoryTheClientWouldUse) {
   runParams.clientDataDir = "/var/lib/boinc";
   EXPECT_EQ(projectDirectory(GetParam().masterUrl),
             std::string("/var/lib/boinc/projects/") + GetParam().directory);
-  runParams = RunParameters();
+  resetProcessState();
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, ShortMasterUrl,

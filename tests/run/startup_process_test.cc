@@ -1,6 +1,4 @@
 // Start-up as real processes of the built program, in scratch directories.
-#include "run/startup.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "run/startup.h"
 #include "support/child_process.h"
 #include "support/fake_rpc_server.h"
 #include "support/scratch_dir.h"

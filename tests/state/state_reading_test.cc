@@ -15,6 +15,7 @@
 #include "state/checkpoint.h"
 #include "state/collection_state.h"
 #include "state/process.h"
+#include "support/process_reset.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -197,9 +198,8 @@ TEST(BadCacheSave, OddNamesAndHugeSeriesComeBackFromASave) {
   EXPECT_EQ(collectionState.activeProjects, saved.activeProjects);
   EXPECT_EQ(collectionState.runMap, saved.runMap);
   collectionState = CollectionState();
-  runParams = RunParameters();
+  resetProcessState();
 }
-
 
 struct CheckpointCase {
   const char* name;
