@@ -5,7 +5,6 @@
 #include "client/client_link.h"
 #include "output/log.h"
 #include "output/result_writer.h"
-#include "platform/platform.h"
 
 GpuInventory gpuInventory;
 ProbeMessages gpuMessages;

@@ -4,7 +4,6 @@
 
 #include "client/client_link.h"
 #include "output/log.h"
-#include "platform/platform.h"
 #include "run/parameters.h"
 #include "state/collection_state.h"
 
