@@ -4,9 +4,9 @@
 #include <url.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "output/numbers.h"
 #include "platform/platform.h"
 #include "state/process.h"
 
@@ -37,8 +37,6 @@ bool slotDirectorySize(const std::string& slotText, std::string& kibText) {
   // An unreadable or missing directory counts as empty.
   double bytes = 0;
   dir_size(slot.c_str(), bytes, true);
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", bytes * 0.0009765625);
-  kibText = text;
+  kibText = shortDecimalText(bytes * 0.0009765625);
   return true;
 }

@@ -22,3 +22,9 @@ std::string decimalText(double value) {
   std::snprintf(text, sizeof text, "%f", value);
   return text;
 }
+
+std::string shortDecimalText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}

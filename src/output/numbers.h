@@ -18,4 +18,8 @@ std::string integerText(double value);
 // The value with "%f": six decimals.
 std::string decimalText(double value);
 
+// The value with "%g": six significant digits, no trailing zeros
+// (1.5, 1024, 1.23457e+06).
+std::string shortDecimalText(double value);
+
 #endif
