@@ -74,8 +74,10 @@ void readResultText(std::string_view text, ResultFile& file) {
     }
     if (header.expected == 1 && record.type != RecordType::kLongueurWu) {
       addProblem(file, number, "header without its Longueur_wu line");
+      header.expected = 0;
     } else if (header.expected == 2 && record.type != RecordType::kCreditCycle) {
       addProblem(file, number, "header without its Credit_cycle line");
+      header.expected = 0;
     }
     header.expected = header.expected == 1 ? 2 : 0;
     if (record.type == RecordType::kMethod) {

@@ -101,8 +101,22 @@ int openDatabase(const std::string& path, Database& db) {
   return kExitOk;
 }
 
+// The schema version of a database that has one, else 0.
+int schemaVersion(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &raw, nullptr) !=
+      SQLITE_OK) {
+    return 0;
+  }
+  Statement version(raw);
+  return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+}
+
 // Creates the schema on first use and refuses a database of another version.
+// A database that has it is only read here: even an empty write transaction
+// would wait for every reader to finish.
 int ensureSchema(sqlite3* db, const std::string& path) {
+  if (schemaVersion(db) == kSchemaVersion) return kExitOk;
   int code = execute(db, path, "BEGIN IMMEDIATE");
   if (code != kExitOk) return code;
   for (const std::string& statement : schemaStatements(Dialect::kSqlite)) {

@@ -1,0 +1,139 @@
+// Whole files: process starts kept apart, the host block's free text, cut
+// last lines, and every fault reported with its line number.
+#include "records/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "records_test_support.h"
+
+namespace {
+
+const std::string kHeader =
+    "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n";
+
+std::string problemsOf(const ResultFile& file) {
+  std::string text;
+  for (const Problem& p : file.problems) text += std::to_string(p.line) + ": " + p.reason + "\n";
+  return text;
+}
+
+TEST(Reader, RealSandboxFileReadsWithoutProblems) {
+  ResultFile file;
+  std::string error;
+  ASSERT_EQ(readResultFile(sourceData("sandbox-8-cycles.txt"), file, error), kReadOk) << error;
+  EXPECT_EQ(file.problemCount, 0u) << problemsOf(file);
+  EXPECT_EQ(file.segmentCount, 1);
+  EXPECT_FALSE(file.cutLastLine);
+  EXPECT_EQ(file.records.size(), static_cast<size_t>(file.lineCount));
+}
+
+TEST(Reader, RestartedFileKeepsEachProcessStartApart) {
+  ResultFile file;
+  std::string error;
+  ASSERT_EQ(readResultFile(sourceData("sandbox-restarted.txt"), file, error), kReadOk) << error;
+  EXPECT_EQ(file.problemCount, 0u) << problemsOf(file);
+  ASSERT_EQ(file.segmentCount, 2);
+  // Each start has its header and its host records; cycle numbers go on
+  // from the checkpoint, and a cycle cut by the kill is run again.
+  std::vector<int> headers(3), hosts(3);
+  for (const Record& r : file.records) {
+    if (r.type == RecordType::kMethod) ++headers[static_cast<size_t>(r.segment)];
+    if (r.type == RecordType::kHostId) ++hosts[static_cast<size_t>(r.segment)];
+  }
+  EXPECT_EQ(headers, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(hosts, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(file.records.front().segment, 1);
+  EXPECT_EQ(file.records.back().segment, 2);
+}
+
+struct FileCase {
+  const char* name;
+  std::string text;
+  std::string problems;  // "line: reason" lines, reasons abridged to what is checked
+  int segments;
+  bool cut;
+};
+
+TEST(Reader, ReportsEachFaultWithItsLineNumber) {
+  const std::string host = "hostid;4242\np_model;cpu;5;4\n";
+  const std::vector<FileCase> cases = {
+      {"well formed", kHeader + "10:51:06 (7134): cycle1\n", "", 1, false},
+      {"restart", kHeader + "10:51:06 (7134): cycle1\n" + kHeader + "10:52:06 (7200): cycle1\n", "",
+       2, false},
+      {"cut last line is left out", kHeader + "10:51:06 (7134): cycle1\n1797418266;delai;Sand", "",
+       1, true},
+      {"GPU detection text after the host records",
+       kHeader + "10:51:06 (7134): cycle1\n" + host +
+           "No NVIDIA library found\nNo ATI library found.\n1797418266;delai;P;a|A;;1;2\n",
+       "", 1, false},
+      {"free text outside the host block", kHeader + "No NVIDIA library found\n",
+       "4: no record type matches", 1, false},
+      {"malformed record in the host block", kHeader + host + "1797418266;delai;P;a|A;;1\n",
+       "6: delai record has 6 fields", 1, false},
+      {"no header", "Longueur_wu;40\nCredit_cycle;7.000000;8\n",
+       "1: the file does not begin with a header line", 0, false},
+      {"header cut in two", "10:51:06 (7134): method 3;2098\n10:51:06 (7134): cycle1\n",
+       "2: header without its Longueur_wu line", 1, false},
+      {"empty file", "", "0: no complete line", 0, false},
+      {"only a cut line", "10:51:06 (7134): meth", "0: no complete line", 0, true},
+      {"binary garbage",
+       kHeader +
+           std::string("\x7f"
+                       "ELF\x02\x01\x00\x00",
+                       8) +
+           "\n",
+       "4: NUL byte", 1, false},
+      {"two faults", kHeader + "x\ny\n", "4: no record type matches\n5: no record type matches", 1,
+       false},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultFile file;
+    readResultText(c.text, file);
+    std::string got = problemsOf(file);
+    std::string expected = c.problems;
+    // Each expected line is the start of the reported one.
+    size_t at = 0;
+    for (size_t start = 0; start < expected.size();) {
+      size_t end = expected.find('\n', start);
+      std::string part = expected.substr(start, end == std::string::npos ? end : end - start);
+      at = got.find(part, at);
+      EXPECT_NE(at, std::string::npos) << "missing \"" << part << "\" in:\n" << got;
+      start = end == std::string::npos ? expected.size() : end + 1;
+    }
+    if (expected.empty()) {
+      EXPECT_EQ(got, "");
+    }
+    EXPECT_EQ(file.segmentCount, c.segments);
+    EXPECT_EQ(file.cutLastLine, c.cut);
+  }
+}
+
+TEST(Reader, OverlongLineIsAProblemNotARecord) {
+  std::string text = kHeader + "1797418302;conso|w;m;p;a|A;x;;" + std::string(kMaxLineBytes, '1') +
+                     "\n10:51:06 (7134): cycle1\n";
+  ResultFile file;
+  readResultText(text, file);
+  ASSERT_EQ(file.problemCount, 1u);
+  EXPECT_EQ(file.problems[0].line, 4);
+  EXPECT_NE(file.problems[0].reason.find("longer than the limit"), std::string::npos);
+  EXPECT_EQ(file.records.size(), 4u);
+}
+
+TEST(Reader, KeepsAFixedNumberOfProblemsButCountsAll) {
+  std::string text = kHeader;
+  for (int i = 0; i < 250; ++i) text += "garbage\n";
+  ResultFile file;
+  readResultText(text, file);
+  EXPECT_EQ(file.problems.size(), kMaxProblemsKept);
+  EXPECT_EQ(file.problemCount, 250u);
+}
+
+TEST(Reader, MissingFileIsUnavailableNotMalformed) {
+  ResultFile file;
+  std::string error;
+  EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadUnavailable);
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
