@@ -11,4 +11,9 @@ bool isPostgresUrl(const std::string& database);
 // password): safe to print.
 std::string printableUrl(const std::string& url);
 
+// message with every password that url carries (after "user:" or as a
+// "password=" parameter) replaced by "***": libpq quotes parts of a URL it
+// cannot parse.
+std::string withoutPasswords(std::string message, const std::string& url);
+
 #endif

@@ -30,6 +30,7 @@ using Result = std::unique_ptr<PGresult, ClearResult>;
 struct Session {
   PGconn* conn;
   std::string name;  // the URL without its credentials
+  std::string url;   // for taking its passwords out of messages
 };
 
 // Lost connections, deadlocks, lack of resources and shutdowns pass; the
@@ -44,9 +45,10 @@ int exitCodeOf(const PGresult* result) {
 }
 
 int fail(const Session& s, const char* what, const PGresult* result) {
-  const char* message = result ? PQresultErrorMessage(result) : PQerrorMessage(s.conn);
-  std::fprintf(stderr, "vantrel-records: %s: %s: %s", s.name.c_str(), what, message);
-  if (*message == '\0' || message[std::strlen(message) - 1] != '\n') std::fputc('\n', stderr);
+  std::string message =
+      withoutPasswords(result ? PQresultErrorMessage(result) : PQerrorMessage(s.conn), s.url);
+  if (message.empty() || message.back() != '\n') message += '\n';
+  std::fprintf(stderr, "vantrel-records: %s: %s: %s", s.name.c_str(), what, message.c_str());
   return exitCodeOf(result);
 }
 
@@ -70,18 +72,27 @@ int run(const Session& s, const char* what, const std::string& sql,
 
 int connect(const std::string& url, Connection& conn, Session& s) {
   s.name = printableUrl(url);
+  s.url = url;
   conn.reset(PQconnectdb(url.c_str()));
   s.conn = conn.get();
   if (conn == nullptr || PQstatus(conn.get()) != CONNECTION_OK) {
-    std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(),
-                 conn ? PQerrorMessage(conn.get()) : "out of memory\n");
+    std::string reason =
+        conn ? withoutPasswords(PQerrorMessage(conn.get()), url) : "out of memory\n";
+    std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(), reason.c_str());
     return kExitTransient;
   }
   if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
   return run(s, "setting the session", "SET client_min_messages = warning");
 }
 
+// Creates the schema on first use; a database that has it is only read.
 int ensureSchema(const Session& s) {
+  Result current(PQexec(s.conn, "SELECT version FROM schema_version LIMIT 1"));
+  if (current && PQresultStatus(current.get()) == PGRES_TUPLES_OK &&
+      PQntuples(current.get()) == 1 &&
+      std::string(PQgetvalue(current.get(), 0, 0)) == std::to_string(kSchemaVersion)) {
+    return kExitOk;
+  }
   int code = run(s, "BEGIN", "BEGIN");
   if (code == kExitOk) code = run(s, "locking the schema", kSchemaLock);
   for (const std::string& statement : schemaStatements(Dialect::kPostgres)) {

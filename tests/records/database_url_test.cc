@@ -21,10 +21,21 @@ TEST(DatabaseUrl, PrintableUrlDropsCredentialsAndParameters) {
   EXPECT_FALSE(isPostgresUrl("/var/lib/boinc/records.sqlite"));
 }
 
+TEST(DatabaseUrl, PasswordsAreTakenOutOfMessages) {
+  EXPECT_EQ(withoutPasswords("bad token \"pw%zz\" in pw%zz", "postgresql://u:pw%zz@h/db"),
+            "bad token \"***\" in ***");
+  EXPECT_EQ(withoutPasswords("x=abc y", "postgresql://h/db?sslmode=off&password=abc&user=u"),
+            "x=*** y");
+  EXPECT_EQ(withoutPasswords("no secret here", "postgresql://u@h/db"), "no secret here");
+}
+
 TEST(DatabaseUrl, FailedConnectionIsTransientAndKeepsThePasswordSecret) {
   ScratchDir scratch;
   for (const std::string& url :
        {std::string("postgresql://vantrel:s3cret-pw@127.0.0.1:1/records"),
+        // libpq quotes what it cannot decode.
+        std::string("postgresql://vantrel:s3cret-pw%zz@127.0.0.1:1/records"),
+        std::string("postgresql://h/records?password=s3cret-pw%zz"),
         "postgresql:///records?host=" + scratch.path + "&password=s3cret-pw"}) {
     ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});
     EXPECT_EQ(load.status, 3) << load.standardError;
