@@ -28,7 +28,7 @@ TEST(Check, ExitStatusTellsWellFormedMalformedAndUnreadable) {
   };
   const std::vector<Case> cases = {
       {{good}, 0, {}},
-      {{good, restarted, cut}, 0, {}},
+      {{good, restarted, cut, sourceData("real-client-odd-names.txt")}, 0, {}},
       {{good, bad}, 1, {bad + ":5: delai record has 8 fields"}},
       {{empty}, 1, {empty + ":0: no complete line"}},
       // A file that cannot be read now makes the verdict wait, whatever the

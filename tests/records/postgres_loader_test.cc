@@ -88,7 +88,8 @@ std::map<std::string, long> times(std::map<std::string, long> rows, int factor) 
 }
 
 TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
-  for (const char* name : {"sandbox-8-cycles.txt", "sandbox-restarted.txt"}) {
+  for (const char* name :
+       {"sandbox-8-cycles.txt", "sandbox-restarted.txt", "real-client-odd-names.txt"}) {
     SCOPED_TRACE(name);
     std::string path = sourceData(name);
     ToolResult load = runTool({"load", server_.url, name, path});
@@ -100,9 +101,17 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
                    " WHERE result_name = $1",
                    {"sandbox-restarted.txt"}),
             2);
+  // Names arrive unchanged, quotes, brackets and "|" included.
+  EXPECT_EQ(number("SELECT count(*) FROM duree WHERE work_unit = $1 AND project = $2",
+                   {"wu'q\"[0]|x') or ('1'='1\xc3\xa9",
+                    "Proj 'single' \"double\" [0] (p) \xc3\xa9\xe4\xb8\xad"}),
+            1);
   // Typed columns: numbers are numbers.
   EXPECT_EQ(number("SELECT max(working_set) FROM conso_sample"), 34560000);
-  EXPECT_EQ(text("SELECT sum(output_bytes)::text FROM upload"), "62000");
+  EXPECT_EQ(text("SELECT sum(output_bytes)::text FROM upload JOIN result_file USING (file_id)"
+                 " WHERE result_name = $1",
+                 {"sandbox-8-cycles.txt"}),
+            "62000");
 }
 
 TEST_F(Postgres, ReloadReplacesAndNamesArriveAsUtf8) {
@@ -185,7 +194,7 @@ TEST_F(Postgres, LoaderKilledInsideItsTransactionLeavesNothing) {
       },
       60));
   EXPECT_EQ(rowsIn(), expectedRows(readText(good)));
-  EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE result_name = 'kept'"), 1);
+  EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE result_name = $1", {"kept"}), 1);
 }
 
 TEST_F(Postgres, LoadersAtOnceLoseAndDuplicateNothing) {

@@ -13,13 +13,18 @@
 
 namespace {
 
-long long queryNumber(const std::string& db, const std::string& sql) {
+// The number sql answers, with params bound to ?1, ?2...
+long long queryNumber(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params = {}) {
   sqlite3* handle = nullptr;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   long long value = -1;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
+  bool prepared = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  for (size_t i = 0; prepared && i < params.size(); ++i) {
+    sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
+  }
+  if (prepared && sqlite3_step(statement) == SQLITE_ROW) {
     value = sqlite3_column_int64(statement, 0);
   } else {
     ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
@@ -33,18 +38,17 @@ long long queryNumber(const std::string& db, const std::string& sql) {
 // sum of the file's line_count.
 std::map<std::string, long> rowsIn(const std::string& db, const std::string& result = "") {
   std::map<std::string, long> rows;
-  std::string where = result.empty() ? ""
-                                     : " WHERE file_id IN (SELECT file_id FROM result_file"
-                                       " WHERE result_name = '" +
-                                           result + "')";
+  const std::string files = "SELECT file_id FROM result_file WHERE ?1 = '' OR result_name = ?1";
   for (const RecordLayout& layout : recordLayouts()) {
-    long count = static_cast<long>(
-        queryNumber(db, std::string("SELECT count(*) FROM ") + layout.table + where));
+    long count = static_cast<long>(queryNumber(
+        db,
+        std::string("SELECT count(*) FROM ") + layout.table + " WHERE file_id IN (" + files + ")",
+        {result}));
     if (count > 0) rows[layout.table] = count;
   }
   long lines = static_cast<long>(queryNumber(
-      db, "SELECT coalesce(sum(line_count), 0) FROM result_file" +
-              std::string(result.empty() ? "" : " WHERE result_name = '" + result + "'")));
+      db, "SELECT coalesce(sum(line_count), 0) FROM result_file WHERE file_id IN (" + files + ")",
+      {result}));
   if (lines > 0) rows["lines"] = lines;
   return rows;
 }
@@ -57,20 +61,29 @@ std::map<std::string, long> times(std::map<std::string, long> rows, int factor) 
 TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");
-  for (const char* name : {"sandbox-8-cycles.txt", "sandbox-restarted.txt"}) {
+  for (const char* name :
+       {"sandbox-8-cycles.txt", "sandbox-restarted.txt", "real-client-odd-names.txt"}) {
     SCOPED_TRACE(name);
     std::string path = sourceData(name);
     ToolResult load = runTool({"load", db, name, path});
     ASSERT_EQ(load.status, 0) << load.standardError;
     EXPECT_EQ(rowsIn(db, name), expectedRows(readText(path)));
   }
-  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 2);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
+  // Names arrive byte for byte, quotes, brackets and "|" included.
+  EXPECT_EQ(queryNumber(db,
+                        "SELECT count(*) FROM conso_sample WHERE work_unit = ?1 AND app = ?2"
+                        " AND friendly_name = ?3",
+                        {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
+                         "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
+            1);
   EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), 1);
   // Process starts are told apart: the restarted file's second start has its
   // own header and cycles.
   EXPECT_EQ(queryNumber(db,
-                        "SELECT count(DISTINCT segment) FROM method m JOIN result_file f"
-                        " USING (file_id) WHERE f.result_name = 'sandbox-restarted.txt'"),
+                        "SELECT count(DISTINCT segment) FROM method JOIN result_file"
+                        " USING (file_id) WHERE result_name = ?1",
+                        {"sandbox-restarted.txt"}),
             2);
 }
 
@@ -164,7 +177,8 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
   sqlite3_close(reader);
   // The next connection rolls the killed transaction back from its journal.
   EXPECT_EQ(rowsIn(db), expectedRows(readText(good)));
-  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE result_name = 'kept'"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE result_name = ?1", {"kept"}),
+            1);
 }
 
 TEST(SqliteLoad, WorkUnitErrorsAreRecordedOnce) {
@@ -176,8 +190,8 @@ TEST(SqliteLoad, WorkUnitErrorsAreRecordedOnce) {
   EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}, {{"VANTREL_RECORDS_DATABASE", db}}).status,
             0);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
-  EXPECT_EQ(queryNumber(db, "SELECT error_mask FROM result_error WHERE wu_name = 'wu_a'"), 5);
-  EXPECT_EQ(queryNumber(db, "SELECT batch_id FROM result_error WHERE wu_name = 'wu_b'"), 2);
+  EXPECT_EQ(queryNumber(db, "SELECT error_mask FROM result_error WHERE wu_name = ?1", {"wu_a"}), 5);
+  EXPECT_EQ(queryNumber(db, "SELECT batch_id FROM result_error WHERE wu_name = ?1", {"wu_b"}), 2);
   EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}).status, 2);
   EXPECT_EQ(runTool({"load", db, "--error", "x", "wu_b", "18", "2"}).status, 2);
 }
