@@ -254,10 +254,10 @@ int loadInTransaction(const Session& s, const LoadRequest& request) {
     const LoadedFile& file = request.files[i];
     code = run(s, "recording the file",
                "INSERT INTO result_file (file_id, result_name, file_index, file_name, line_count,"
-               " segment_count, cut_last_line) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+               " segment_count, cut_writes) VALUES ($1, $2, $3, $4, $5, $6, $7)",
                {fileIds[i], name[0], std::to_string(i), asUtf8(file.path),
                 std::to_string(file.content.lineCount), std::to_string(file.content.segmentCount),
-                file.content.cutLastLine ? "1" : "0"});
+                std::to_string(file.content.cutWrites)});
   }
   return code;
 }

@@ -25,6 +25,22 @@ struct HeaderState {
   int expected = 0;  // 0: none; 1: Longueur_wu next; 2: Credit_cycle next
 };
 
+// The header line that a restarted process appended to a write cut short,
+// "...text cut short12:01:02 (4242): method 3;2995": its offset in line, or
+// npos. Only the usual time-and-process prefix is looked for.
+size_t gluedHeader(std::string_view line, Record& record, std::string& reason) {
+  size_t method = line.rfind(" method 3;");
+  if (method == std::string_view::npos) return std::string_view::npos;
+  size_t open = line.rfind(" (", method);
+  if (open == std::string_view::npos || open < 9) return std::string_view::npos;
+  size_t start = open - 8;
+  if (parseRecordLine(line.substr(start), record, reason) != LineMatch::kRecord ||
+      record.type != RecordType::kMethod) {
+    return std::string_view::npos;
+  }
+  return start;
+}
+
 }  // namespace
 
 void readResultText(std::string_view text, ResultFile& file) {
@@ -39,6 +55,7 @@ void readResultText(std::string_view text, ResultFile& file) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) {
       file.cutLastLine = true;
+      ++file.cutWrites;
       break;
     }
     std::string_view line = text.substr(start, end - start);
@@ -56,6 +73,13 @@ void readResultText(std::string_view text, ResultFile& file) {
       continue;
     }
     LineMatch match = parseRecordLine(line, record, reason);
+    if (match != LineMatch::kRecord && number > 1) {
+      std::string ignored;
+      if (gluedHeader(line, record, ignored) != std::string_view::npos) {
+        ++file.cutWrites;
+        match = LineMatch::kRecord;
+      }
+    }
     if (match == LineMatch::kUnknownTag && inHostBlock) {
       record.type = RecordType::kGpuMessage;
       record.values.assign(1, Value{std::string(line)});

@@ -14,8 +14,10 @@
 // - a known record type with the wrong number of fields, a number field that
 //   is not a number, or an application field without its "|";
 // - a NUL byte, or a line longer than kMaxLineBytes.
-// A last line without its line feed is a write cut short by a kill: it is
-// left out and counted, not a problem.
+// A write cut short by a kill is left out and counted, not a problem: the
+// last line without its line feed, or the text that the next process start
+// glued its header line to (a kill can stop a write of several pages part
+// way; the restarted task appends right after it).
 #ifndef VANTREL_RECORDS_READER_H
 #define VANTREL_RECORDS_READER_H
 
@@ -41,6 +43,7 @@ struct ResultFile {
   long lineCount = 0;  // complete lines
   int segmentCount = 0;
   bool cutLastLine = false;
+  int cutWrites = 0;  // the cut last line and the cut texts before a header
 };
 
 void readResultText(std::string_view text, ResultFile& file);

@@ -52,7 +52,7 @@ std::vector<std::string> schemaStatements(Dialect dialect) {
           (pg ? "file_id BIGSERIAL PRIMARY KEY" : "file_id INTEGER PRIMARY KEY") +
           ", result_name TEXT NOT NULL, file_index " + integer +
           " NOT NULL, file_name TEXT NOT NULL, line_count " + integer +
-          " NOT NULL, segment_count " + integer + " NOT NULL, cut_last_line " + integer +
+          " NOT NULL, segment_count " + integer + " NOT NULL, cut_writes " + integer +
           " NOT NULL, loaded_at " + now + ", UNIQUE (result_name, file_index))",
       "CREATE TABLE IF NOT EXISTS result_error (wu_name TEXT PRIMARY KEY, error_mask " + integer +
           " NOT NULL, wu_id " + integer + " NOT NULL, batch_id " + integer +

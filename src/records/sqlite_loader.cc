@@ -178,7 +178,7 @@ int insertFile(sqlite3* db, const std::string& path, const std::string& resultNa
   Statement row;
   int code = prepare(db, path,
                      "INSERT INTO result_file (result_name, file_index, file_name, line_count,"
-                     " segment_count, cut_last_line) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     " segment_count, cut_writes) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                      row);
   if (code != kExitOk) return code;
   bindText(row.get(), 1, resultName);
@@ -186,7 +186,7 @@ int insertFile(sqlite3* db, const std::string& path, const std::string& resultNa
   bindText(row.get(), 3, file.path);
   sqlite3_bind_int64(row.get(), 4, file.content.lineCount);
   sqlite3_bind_int(row.get(), 5, file.content.segmentCount);
-  sqlite3_bind_int(row.get(), 6, file.content.cutLastLine ? 1 : 0);
+  sqlite3_bind_int(row.get(), 6, file.content.cutWrites);
   code = stepToDone(db, path, row.get(), "recording the file");
   if (code != kExitOk) return code;
   sqlite3_int64 fileId = sqlite3_last_insert_rowid(db);

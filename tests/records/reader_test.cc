@@ -51,38 +51,46 @@ struct FileCase {
   std::string text;
   std::string problems;  // "line: reason" lines, reasons abridged to what is checked
   int segments;
-  bool cut;
+  int cutWrites;
 };
 
 TEST(Reader, ReportsEachFaultWithItsLineNumber) {
   const std::string host = "hostid;4242\np_model;cpu;5;4\n";
   const std::vector<FileCase> cases = {
-      {"well formed", kHeader + "10:51:06 (7134): cycle1\n", "", 1, false},
+      {"well formed", kHeader + "10:51:06 (7134): cycle1\n", "", 1, 0},
       {"restart", kHeader + "10:51:06 (7134): cycle1\n" + kHeader + "10:52:06 (7200): cycle1\n", "",
-       2, false},
+       2, 0},
       {"cut last line is left out", kHeader + "10:51:06 (7134): cycle1\n1797418266;delai;Sand", "",
-       1, true},
+       1, 1},
+      // A kill stopped a write part way; the restarted task's header follows
+      // on the same line.
+      {"write cut short, then a restart",
+       kHeader + "10:51:06 (7134): cycle1\n1797418266;delai;Sand" + kHeader +
+           "10:52:06 (7200): cycle2\n",
+       "", 2, 1},
+      {"a header glued to nothing cut short is not one",
+       kHeader + "garbage;10:52:06 (x): method 3;2098\n", "4: no record type matches", 1, 0},
       {"GPU detection text after the host records",
        kHeader + "10:51:06 (7134): cycle1\n" + host +
            "No NVIDIA library found\nNo ATI library found.\n1797418266;delai;P;a|A;;1;2\n",
-       "", 1, false},
+       "", 1, 0},
       {"free text outside the host block", kHeader + "No NVIDIA library found\n",
-       "4: no record type matches", 1, false},
+       "4: no record type matches", 1, 0},
       {"malformed record in the host block", kHeader + host + "1797418266;delai;P;a|A;;1\n",
-       "6: delai record has 6 fields", 1, false},
+       "6: delai record has 6 fields", 1, 0},
       {"no header", "Longueur_wu;40\nCredit_cycle;7.000000;8\n",
-       "1: the file does not begin with a header line", 0, false},
+       "1: the file does not begin with a header line", 0, 0},
       {"header cut in two", "10:51:06 (7134): method 3;2098\n10:51:06 (7134): cycle1\n",
-       "2: header without its Longueur_wu line", 1, false},
-      {"empty file", "", "0: no complete line", 0, false},
-      {"only a cut line", "10:51:06 (7134): meth", "0: no complete line", 0, true},
+       "2: header without its Longueur_wu line", 1, 0},
+      {"empty file", "", "0: no complete line", 0, 0},
+      {"only a cut line", "10:51:06 (7134): meth", "0: no complete line", 0, 1},
       {"binary garbage",
        kHeader +
            std::string("\x7f"
                        "ELF\x02\x01\x00\x00",
                        8) +
            "\n",
-       "4: NUL byte", 1, false},
+       "4: NUL byte", 1, 0},
       {"two faults", kHeader + "x\ny\n", "4: no record type matches\n5: no record type matches", 1,
        false},
   };
@@ -105,7 +113,7 @@ TEST(Reader, ReportsEachFaultWithItsLineNumber) {
       EXPECT_EQ(got, "");
     }
     EXPECT_EQ(file.segmentCount, c.segments);
-    EXPECT_EQ(file.cutLastLine, c.cut);
+    EXPECT_EQ(file.cutWrites, c.cutWrites);
   }
 }
 
