@@ -181,6 +181,23 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
             1);
 }
 
+TEST(SqliteLoad, LoadersAtOnceWaitForEachOther) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string full = sourceData("sandbox-8-cycles.txt");
+  // On a new file: they also race to create the schema.
+  const std::vector<std::string> results = {"a", "b", "c", "c"};
+  std::vector<int> pids;
+  for (size_t i = 0; i < results.size(); ++i) {
+    pids.push_back(startTool({"load", db, results[i], full}, scratch.file(std::to_string(i))));
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(waitTool(pids[i], 60), 0) << readText(scratch.file(std::to_string(i)));
+  }
+  EXPECT_EQ(rowsIn(db), times(expectedRows(readText(full)), 3));
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
+}
+
 TEST(SqliteLoad, WorkUnitErrorsAreRecordedOnce) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");
