@@ -121,11 +121,15 @@ TEST(SqliteLoad, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919) % 256);
   writeText(garbage, bytes);
 
+  std::string huge = scratch.file("huge.txt");
+  writeText(huge, text + std::string(33 << 20, '\n'));
+
   struct Case {
     std::vector<std::string> files;
     std::string message;
   };
   const std::vector<Case> cases = {
+      {{huge}, huge + ":0: larger than the limit"},
       {{malformed}, malformed + ":20: "},
       {{good, malformed}, malformed + ":20: "},
       {{longLine}, longLine + ":46: line of 104857"},
