@@ -11,6 +11,24 @@ namespace {
 const std::string kHeader =
     "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n";
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The record gives its line back; a header glued to a cut write gives the
+// line's end.
+bool readBack(const Record& record, const std::string& line) {
+  std::string formatted = formatRecord(record);
+  if (formatted == line) return true;
+  return record.type == RecordType::kMethod && line.size() > formatted.size() &&
+         line.compare(line.size() - formatted.size(), formatted.size(), formatted) == 0;
+}
+
 std::string problemsOf(const ResultFile& file) {
   std::string text;
   for (const Problem& p : file.problems) text += std::to_string(p.line) + ": " + p.reason + "\n";
@@ -25,6 +43,10 @@ TEST(Reader, RealSandboxFileReadsWithoutProblems) {
   EXPECT_EQ(file.segmentCount, 1);
   EXPECT_FALSE(file.cutLastLine);
   EXPECT_EQ(file.records.size(), static_cast<size_t>(file.lineCount));
+  std::vector<std::string> lines = linesOf(readText(sourceData("sandbox-8-cycles.txt")));
+  for (const Record& r : file.records) {
+    EXPECT_EQ(formatRecord(r), lines[static_cast<size_t>(r.line - 1)]);
+  }
 }
 
 TEST(Reader, RestartedFileKeepsEachProcessStartApart) {
@@ -135,6 +157,50 @@ TEST(Reader, KeepsAFixedNumberOfProblemsButCountsAll) {
   readResultText(text, file);
   EXPECT_EQ(file.problems.size(), kMaxProblemsKept);
   EXPECT_EQ(file.problemCount, 250u);
+}
+
+// Real files with bytes flipped, separators inserted and lines cut: every
+// line still ends as one record with all its columns, or as a problem.
+TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
+  const std::string original = readText(sourceData("real-client-odd-names.txt")) +
+                               readText(sourceData("sandbox-8-cycles.txt"));
+  const char inserted[] = {';', '|', '\n', '\t', '-', '.', 'e', '0', '\xc3'};
+  unsigned state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xffffff; };
+  for (int round = 0; round < 500; ++round) {
+    std::string text = original;
+    for (int edit = 0; edit < 1 + round % 8; ++edit) {
+      size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0:
+          text[at] = static_cast<char>(next() % 256);
+          break;
+        case 1:
+          text.insert(at, 1, inserted[next() % sizeof inserted]);
+          break;
+        default:
+          text.erase(at, 1 + next() % 20);
+      }
+    }
+    ResultFile file;
+    readResultText(text, file);
+    std::vector<std::string> lines = linesOf(text);
+    long previous = 0;
+    for (const Record& r : file.records) {
+      const RecordLayout& layout = layoutOf(r.type);
+      ASSERT_EQ(r.values.size(), layout.columns.size()) << "round " << round << " line " << r.line;
+      for (const std::vector<Value>& sample : r.samples) {
+        ASSERT_EQ(sample.size(), layout.sampleColumns.size()) << "round " << round;
+      }
+      ASSERT_GT(r.line, previous);
+      previous = r.line;
+      ASSERT_LE(static_cast<size_t>(r.line), lines.size());
+      EXPECT_TRUE(readBack(r, lines[static_cast<size_t>(r.line - 1)]))
+          << "round " << round << ": " << lines[static_cast<size_t>(r.line - 1)];
+    }
+    ASSERT_LE(previous, file.lineCount);
+    EXPECT_GE(file.records.size() + file.problemCount, static_cast<size_t>(file.lineCount));
+  }
 }
 
 TEST(Reader, MissingFileIsUnavailableNotMalformed) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "records/record_types.h"
+
 namespace {
 
 int startWith(const std::vector<std::string>& args, const std::string& errorFile,
@@ -153,4 +155,91 @@ std::map<std::string, long> expectedRows(const std::string& text) {
     ++rows[table];
   }
   return rows;
+}
+
+namespace {
+
+std::string joinValues(const std::vector<Value>& values, size_t first, size_t last,
+                       const char* separator = ";") {
+  std::string text;
+  for (size_t i = first; i <= last; ++i) {
+    if (i > first) text += separator;
+    text += values[i].text;
+  }
+  return text;
+}
+
+// processor model;project;app|friendly name;platform;plan class
+std::string descriptorAt(const std::vector<Value>& v, size_t first) {
+  return v[first].text + ";" + v[first + 1].text + ";" + v[first + 2].text + "|" +
+         v[first + 3].text + ";" + v[first + 4].text + ";" + v[first + 5].text;
+}
+
+std::string kindAt(const std::vector<Value>& v, size_t first) {
+  return v[first].text + ";" + v[first + 1].text + "|" + v[first + 2].text;
+}
+
+std::string samplesOf(const Record& r) {
+  std::string text;
+  for (const std::vector<Value>& sample : r.samples)
+    text += ";" + joinValues(sample, 0, sample.size() - 1, "|");
+  return text;
+}
+
+}  // namespace
+
+std::string formatRecord(const Record& r) {
+  const std::vector<Value>& v = r.values;
+  const std::string t = v.empty() ? "" : v[0].text;
+  switch (r.type) {
+    case RecordType::kMethod:
+      return t + " method 3;" + v[1].text;
+    case RecordType::kLongueurWu:
+      return "Longueur_wu;" + t;
+    case RecordType::kCreditCycle:
+      return "Credit_cycle;" + joinValues(v, 0, 1);
+    case RecordType::kCycle:
+      return t + " cycle" + v[1].text;
+    case RecordType::kHostId:
+      return "hostid;" + t;
+    case RecordType::kProcessorModel:
+      return "p_model;" + joinValues(v, 0, 2);
+    case RecordType::kDisplayAdapter:
+      return "edd;" + joinValues(v, 0, 1);
+    case RecordType::kGpu:
+      return "GPU;" + joinValues(v, 0, 5);
+    case RecordType::kGpuMessage:
+      return t;
+    case RecordType::kDelai:
+      return t + ";delai;" + kindAt(v, 1) + ";;" + joinValues(v, 4, 5);
+    case RecordType::kResources:
+      return t + ";resources;" + v[1].text + ";" + descriptorAt(v, 2) + ";" + v[8].text;
+    case RecordType::kActiveProject:
+      return t + ";active_project;" + joinValues(v, 1, 5);
+    case RecordType::kProjet:
+      return "projet;" + joinValues(v, 0, 1);
+    case RecordType::kUpload:
+      return t + ";upload;" + descriptorAt(v, 1) + ";" + joinValues(v, 7, 8);
+    case RecordType::kDownload:
+      return t + ";download;" + kindAt(v, 1) + ";" + v[4].text + ";" +
+             (v[5].null ? "" : v[5].text + ";" + v[6].text);
+    case RecordType::kConso:
+      return t + ";conso|" + v[1].text + ";" + descriptorAt(v, 2) + samplesOf(r);
+    case RecordType::kCheck:
+      return t + ";check|" + v[1].text + ";" + descriptorAt(v, 2) + samplesOf(r);
+    case RecordType::kOccupation:
+      return t + ";occupation;" + descriptorAt(v, 1) + samplesOf(r);
+    case RecordType::kDuree:
+      return t + ";duree|" + v[1].text + ";" + descriptorAt(v, 2) + ";" + joinValues(v, 8, 9) + ";";
+    case RecordType::kRun:
+      return t + ";run;" + v[1].text + ";" + descriptorAt(v, 2) + ";" + v[8].text +
+             (v[9].null ? "" : ";" + v[9].text) + (v[10].text == "1" ? "" : ";");
+    case RecordType::kNewWu:
+      return t + ";New_wu;" + kindAt(v, 1) + ";" + v[4].text;
+    case RecordType::kDlApp:
+      return t + ";Dl_app;" + kindAt(v, 1) + ";" + v[4].text + ";";
+    case RecordType::kActiveTask:
+      return "Activetask\t" + descriptorAt(v, 0) + (v[6].null ? "" : ";" + v[6].text);
+  }
+  return "";
 }

@@ -43,4 +43,10 @@ std::string sourceData(const std::string& name);  // tests/data/records/name
 // three series tables. "lines" counts the complete lines.
 std::map<std::string, long> expectedRows(const std::string& text);
 
+struct Record;
+// The line the application writes for record, rebuilt from its values' texts
+// with the application's formats: a record read from a line must give the
+// line back, nothing lost, nothing moved.
+std::string formatRecord(const Record& record);
+
 #endif
