@@ -35,17 +35,20 @@ std::string problemsOf(const ResultFile& file) {
   return text;
 }
 
-TEST(Reader, RealSandboxFileReadsWithoutProblems) {
-  ResultFile file;
-  std::string error;
-  ASSERT_EQ(readResultFile(sourceData("sandbox-8-cycles.txt"), file, error), kReadOk) << error;
-  EXPECT_EQ(file.problemCount, 0u) << problemsOf(file);
-  EXPECT_EQ(file.segmentCount, 1);
-  EXPECT_FALSE(file.cutLastLine);
-  EXPECT_EQ(file.records.size(), static_cast<size_t>(file.lineCount));
-  std::vector<std::string> lines = linesOf(readText(sourceData("sandbox-8-cycles.txt")));
-  for (const Record& r : file.records) {
-    EXPECT_EQ(formatRecord(r), lines[static_cast<size_t>(r.line - 1)]);
+TEST(Reader, RealFilesReadWholeAndGiveTheirLinesBack) {
+  for (const char* name :
+       {"sandbox-8-cycles.txt", "sandbox-restarted.txt", "real-client-odd-names.txt"}) {
+    SCOPED_TRACE(name);
+    ResultFile file;
+    std::string error;
+    ASSERT_EQ(readResultFile(sourceData(name), file, error), kReadOk) << error;
+    EXPECT_EQ(file.problemCount, 0u) << problemsOf(file);
+    EXPECT_EQ(file.cutWrites, 0);
+    EXPECT_EQ(file.records.size(), static_cast<size_t>(file.lineCount));
+    std::vector<std::string> lines = linesOf(readText(sourceData(name)));
+    for (const Record& r : file.records) {
+      EXPECT_EQ(formatRecord(r), lines[static_cast<size_t>(r.line - 1)]);
+    }
   }
 }
 
