@@ -50,6 +50,25 @@ bool giveToServerUser(const std::string& path) {
   return user != nullptr && chown(path.c_str(), user->pw_uid, user->pw_gid) == 0;
 }
 
+// Whether the server's user can reach and write path: a build directory
+// below a home that only root may enter (a CI checkout in /root) cannot hold
+// the cluster.
+bool serverUserCanUse(const std::string& path) {
+  if (geteuid() != 0) return true;
+  const passwd* user = getpwnam("postgres");
+  if (user == nullptr) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(126);
+    _exit(access(path.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 1);
+  }
+  return waitTool(pid, 30) == 0;
+}
+
+// The cluster's socket lives in its directory, and a unix socket path holds
+// at most 107 bytes ("/.s.PGSQL.5432" included).
+const std::size_t kLongestSocketDirectory = 80;
+
 }  // namespace
 
 std::string startPostgres(PostgresServer& server) {
@@ -60,8 +79,18 @@ std::string startPostgres(PostgresServer& server) {
   std::string pattern = base + "/XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return "cannot make the cluster directory";
   server.directory = pattern;
+  bool usable = giveToServerUser(server.directory) && serverUserCanUse(server.directory) &&
+                server.directory.size() <= kLongestSocketDirectory;
+  if (!usable) {
+    // A throw-away directory of its own in /tmp instead.
+    std::error_code ignored;
+    std::filesystem::remove_all(server.directory, ignored);
+    std::string fallback = "/tmp/vantrel-records-pg-XXXXXX";
+    if (mkdtemp(fallback.data()) == nullptr) return "cannot make the cluster directory";
+    server.directory = fallback;
+    if (!giveToServerUser(server.directory)) return "cannot give the directory to postgres";
+  }
   server.log = server.directory + "/server.log";
-  if (!giveToServerUser(server.directory)) return "cannot give the directory to postgres";
   std::string data = server.directory + "/data";
 
   int initdb = startAsServerUser({bin + "/initdb", "-D", data, "-U", "records", "-A", "trust", "-E",
