@@ -1,6 +1,8 @@
 #include "state/text_lines.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,5 +68,10 @@ double decimalToDouble(const char* text) {
   // The span is plain decimal text, so strtod reads exactly it and nothing
   // of what follows (no hexadecimal prefix, no "inf" or "nan").
   std::string number(start, end);
-  return std::strtod(number.c_str(), nullptr);
+  double value = std::strtod(number.c_str(), nullptr);
+  // Beyond a double's range strtod gives infinity, which "%f" saves as "inf"
+  // and which would then read back as 0: the largest double is written as
+  // decimal digits and reads back as itself.
+  if (std::isinf(value)) return value > 0 ? DBL_MAX : -DBL_MAX;
+  return value;
 }

@@ -21,7 +21,8 @@ int decimalToInt(const char* text);
 // ("e" or "E", optional sign, digits); none gives 0.0. Only decimal text
 // counts: "nan", "inf" and hexadecimal ("0x10") read as what their leading
 // decimal digits give ("0x10" reads 0). Magnitudes beyond a double's range
-// give infinity, which the saturating conversions bound.
+// give the largest double of that sign, so that a saved value reads back as
+// itself.
 double decimalToDouble(const char* text);
 
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -32,6 +33,13 @@ std::string loaded(const std::string& content) {
   std::fclose(file);
   std::string text = cacheText(collectionState);
   collectionState = CollectionState();
+  return text;
+}
+
+// The largest double as "%f" writes it: 309 digits and six decimals.
+std::string largestDouble() {
+  char text[400];
+  std::snprintf(text, sizeof text, "%f", DBL_MAX);
   return text;
 }
 
@@ -107,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Run\ta\t1e3\nRun\tb\t.5\nRun\tc\t5.\nRun\td\t1e\nRun\te\t+2.5e-1x\nRun\tf\t-.\n",
                  kNothing + "Run\ta\t1000.000000\nRun\tb\t0.500000\nRun\tc\t5.000000\n"
                             "Run\td\t1.000000\nRun\te\t0.250000\nRun\tf\t0.000000\n"},
-        ReadCase{"beyondADouble", "Run\tbig\t1e999\n", kNothing + "Run\tbig\tinf\n"}),
+        ReadCase{
+            "beyondADouble", "Run\tbig\t1e999\nRun\tneg\t-1e999\n",
+            kNothing + "Run\tbig\t" + largestDouble() + "\nRun\tneg\t-" + largestDouble() + "\n"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 const std::size_t kTenMegabytes = 10u << 20;
