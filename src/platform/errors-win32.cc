@@ -1,5 +1,6 @@
 #include "platform/errors-win32.h"
 
+// Winsock 2 before windows.h, which would bring the old Winsock otherwise.
 #include <windows.h>
 #include <winsock2.h>
 

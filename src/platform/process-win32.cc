@@ -1,3 +1,4 @@
+// Winsock 2 before windows.h, which would bring the old Winsock otherwise.
 #include <windows.h>
 #include <winsock2.h>
 
