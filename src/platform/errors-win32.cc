@@ -1,7 +1,7 @@
 #include "platform/errors-win32.h"
 
-// Winsock 2 before windows.h, which would bring the old Winsock otherwise.
-#include <windows.h>
+// winsock2.h brings windows.h in, after Winsock 2 (not before it, which would
+// bring the old Winsock).
 #include <winsock2.h>
 
 #include <cerrno>
