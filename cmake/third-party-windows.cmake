@@ -14,15 +14,17 @@ if(NOT EXISTS "${PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
   message(FATAL_ERROR "No pugixml source tree at PUGIXML_SOURCE_DIR=${PUGIXML_SOURCE_DIR}")
 endif()
 
-# The runtime (boinc_api.cpp) and the library files it and Vantrel call into;
-# the GUI RPC client (gui_rpc_client*.cpp, network, cc_config, notice,
-# keyword) is not part of BOINC's own MinGW library and is added here.
+# The runtime (boinc_api.cpp) and the library files that it and Vantrel link
+# in, and nothing more: the GUI RPC client (gui_rpc_client*.cpp, network,
+# cc_config, notice, keyword) is not part of BOINC's own MinGW library and is
+# added here; base64, mem_usage and gui_rpc_client_print of that library are
+# left out, nothing calls them.
 set(BOINC_WINDOWS_SOURCES
   api/boinc_api.cpp
-  lib/app_ipc.cpp lib/base64.cpp lib/cc_config.cpp lib/coproc.cpp
+  lib/app_ipc.cpp lib/cc_config.cpp lib/coproc.cpp
   lib/diagnostics.cpp lib/diagnostics_win.cpp lib/filesys.cpp
-  lib/gui_rpc_client.cpp lib/gui_rpc_client_ops.cpp lib/gui_rpc_client_print.cpp
-  lib/hostinfo.cpp lib/keyword.cpp lib/md5.cpp lib/md5_file.cpp lib/mem_usage.cpp
+  lib/gui_rpc_client.cpp lib/gui_rpc_client_ops.cpp
+  lib/hostinfo.cpp lib/keyword.cpp lib/md5.cpp lib/md5_file.cpp
   lib/mfile.cpp lib/miofile.cpp lib/network.cpp lib/notice.cpp lib/opencl_boinc.cpp
   lib/parse.cpp lib/prefs.cpp lib/proc_control.cpp lib/procinfo.cpp
   lib/procinfo_win.cpp lib/proxy_info.cpp lib/shmem.cpp lib/stackwalker_win.cpp
