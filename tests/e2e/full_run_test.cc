@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "expectations.h"
@@ -29,6 +30,8 @@ class FullRun : public ::testing::Test {
     runFullScenario(sandbox_, plan_, outcome_);
     ASSERT_EQ(outcome_.failure, "") << sandbox_.eventLog();
     text_ = outcome_.resultText;
+    // The project-side tool's tests load this real result file (tests/records).
+    std::ofstream(VANTREL_TEST_BINARY_DIR "/e2e/full_run_result.txt", std::ios::binary) << text_;
     model_ = outcome_.processorModel;
     ASSERT_FALSE(model_.empty());
   }

@@ -1,0 +1,90 @@
+// Helper of bench/run-records (not a test):
+//   bench_records generate FILE [CYCLES TASKS SAMPLES]
+//     writes a synthetic result file (default: 180 cycles, 16 tasks, 1000
+//     samples per series), shaped after real ones;
+//   bench_records csv FILE DIR
+//     reads FILE with vantrel-records' reader and writes, per table, DIR/TABLE.csv
+//     holding exactly the rows a load inserts (file_id 1), and DIR/tables with
+//     "TABLE COLUMNS" lines, for sqlite3's .import and PostgreSQL's COPY FROM.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "records/reader.h"
+#include "records/schema.h"
+#include "records/text_encoding.h"
+#include "synthetic_result.h"
+
+namespace {
+
+void appendCsv(std::string& out, const Column& column, const Value& value) {
+  out += ',';
+  if (value.null) return;  // empty and unquoted: NULL for COPY
+  if (column.type != ColumnType::kText) {
+    out += value.text;
+    return;
+  }
+  out += '"';
+  for (char c : asUtf8(value.text)) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+int writeCsv(const std::string& path, const std::string& dir) {
+  ResultFile file;
+  std::string error;
+  if (readResultFile(path, file, error) != kReadOk || file.problemCount > 0) {
+    std::fprintf(stderr, "bench_records: %s: not a well-formed result file %s\n", path.c_str(),
+                 error.c_str());
+    return 1;
+  }
+  std::vector<std::string> tables(kRecordTypeCount);
+  for (const Record& record : file.records) {
+    const RecordLayout& layout = layoutOf(record.type);
+    std::string head = "1," + std::to_string(record.segment) + "," + std::to_string(record.line);
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      appendCsv(head, layout.columns[i], record.values[i]);
+    }
+    std::string& out = tables[static_cast<size_t>(record.type)];
+    if (layout.sampleColumns.empty()) out += head + "\n";
+    for (size_t n = 0; n < record.samples.size(); ++n) {
+      out += head + "," + std::to_string(n);
+      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
+        appendCsv(out, layout.sampleColumns[i], record.samples[n][i]);
+      }
+      out += "\n";
+    }
+  }
+  std::ofstream list(dir + "/tables");
+  for (const RecordLayout& layout : recordLayouts()) {
+    const std::string& rows = tables[static_cast<size_t>(layout.type)];
+    if (rows.empty()) continue;
+    std::ofstream(dir + "/" + layout.table + ".csv", std::ios::binary) << rows;
+    list << layout.table << " " << columnList(layout) << "\n";
+  }
+  return list ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "generate" && (argc == 3 || argc == 6)) {
+    SyntheticPlan plan;
+    if (argc == 6) {
+      plan.cycles = std::atoi(argv[3]);
+      plan.tasks = std::atoi(argv[4]);
+      plan.samples = std::atoi(argv[5]);
+    }
+    std::ofstream(argv[2], std::ios::binary) << syntheticResultFile(plan);
+    return 0;
+  }
+  if (command == "csv" && argc == 4) return writeCsv(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: bench_records generate FILE [CYCLES TASKS SAMPLES]\n"
+               "       bench_records csv FILE DIR\n");
+  return 2;
+}

@@ -1,0 +1,78 @@
+// vantrel-records: the project side of Vantrel's result files.
+//
+//   vantrel-records check FILE...
+//   vantrel-records load DATABASE RESULT_NAME FILE...
+//   vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID
+//   vantrel-records --error N WU_NAME WU_ID BATCH_ID
+//
+// DATABASE is a SQLite file, or a postgresql:// URL. The last form is the
+// one BOINC's script_assimilator uses for a work unit without a canonical
+// result (it passes no other argument): the database is then taken from the
+// environment variable VANTREL_RECORDS_DATABASE.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "records/check.h"
+#include "records/exit_codes.h"
+#include "records/load.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vantrel-records check FILE...\n"
+               "       vantrel-records load DATABASE RESULT_NAME FILE...\n"
+               "       vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID\n"
+               "       vantrel-records --error N WU_NAME WU_ID BATCH_ID"
+               "  (database from VANTREL_RECORDS_DATABASE)\n"
+               "DATABASE: a SQLite file, or a postgresql:// URL\n");
+  return kExitUsage;
+}
+
+bool parseInteger(const char* text, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || errno == ERANGE) return false;
+  value = parsed;
+  return true;
+}
+
+// args: N WU_NAME WU_ID BATCH_ID
+int errorForm(const std::string& database, const std::vector<std::string>& args) {
+  ErrorReport report;
+  if (args.size() != 4 || !parseInteger(args[0].c_str(), report.errorMask) ||
+      !parseInteger(args[2].c_str(), report.wuId) ||
+      !parseInteger(args[3].c_str(), report.batchId)) {
+    return usage();
+  }
+  report.wuName = args[1];
+  return recordError(database, report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "check") {
+    return checkFiles({args.begin() + 1, args.end()});
+  }
+  if (args.size() >= 3 && args[0] == "load" && args[2] == "--error") {
+    return errorForm(args[1], {args.begin() + 3, args.end()});
+  }
+  if (args.size() >= 4 && args[0] == "load") {
+    return loadResult(args[1], args[2], {args.begin() + 3, args.end()});
+  }
+  if (!args.empty() && args[0] == "--error") {
+    const char* database = std::getenv("VANTREL_RECORDS_DATABASE");
+    if (database == nullptr || *database == '\0') {
+      std::fprintf(stderr, "vantrel-records: --error needs VANTREL_RECORDS_DATABASE\n");
+      return kExitUsage;
+    }
+    return errorForm(database, {args.begin() + 1, args.end()});
+  }
+  return usage();
+}

@@ -1,0 +1,295 @@
+#include "records/postgres_loader.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "records/database_url.h"
+#include "records/exit_codes.h"
+#include "records/schema.h"
+#include "records/text_encoding.h"
+
+namespace {
+
+// Advisory lock (two-key form, apart from the per-result keys) held while
+// the schema is created, so that first loaders do not race on it.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986359924, 1)";
+constexpr size_t kCopyChunkBytes = 1 << 20;
+
+struct CloseConnection {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ClearResult {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Connection = std::unique_ptr<PGconn, CloseConnection>;
+using Result = std::unique_ptr<PGresult, ClearResult>;
+
+struct Session {
+  PGconn* conn;
+  std::string name;  // the URL without its credentials
+  std::string url;   // for taking its passwords out of messages
+};
+
+// Lost connections, deadlocks, lack of resources and shutdowns pass; the
+// rest needs someone to look.
+int exitCodeOf(const PGresult* result) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state == nullptr) return kExitTransient;
+  for (const char* transientClass : {"08", "40", "53", "57", "58"}) {
+    if (std::strncmp(state, transientClass, 2) == 0) return kExitTransient;
+  }
+  return kExitDatabase;
+}
+
+int fail(const Session& s, const char* what, const PGresult* result) {
+  std::string message =
+      withoutPasswords(result ? PQresultErrorMessage(result) : PQerrorMessage(s.conn), s.url);
+  if (message.empty() || message.back() != '\n') message += '\n';
+  std::fprintf(stderr, "vantrel-records: %s: %s: %s", s.name.c_str(), what, message.c_str());
+  return exitCodeOf(result);
+}
+
+// A statement with text parameters; value receives the first field of the
+// first row when asked for.
+int run(const Session& s, const char* what, const std::string& sql,
+        const std::vector<std::string>& params = {}, std::string* value = nullptr) {
+  std::vector<const char*> texts;
+  for (const std::string& p : params) texts.push_back(p.c_str());
+  Result result(PQexecParams(s.conn, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                             texts.data(), nullptr, nullptr, 0));
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(s, what, result.get());
+  if (value != nullptr) {
+    *value = PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0)
+                 ? PQgetvalue(result.get(), 0, 0)
+                 : "";
+  }
+  return kExitOk;
+}
+
+int connect(const std::string& url, Connection& conn, Session& s) {
+  s.name = printableUrl(url);
+  s.url = url;
+  conn.reset(PQconnectdb(url.c_str()));
+  s.conn = conn.get();
+  if (conn == nullptr || PQstatus(conn.get()) != CONNECTION_OK) {
+    std::string reason =
+        conn ? withoutPasswords(PQerrorMessage(conn.get()), url) : "out of memory\n";
+    std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(), reason.c_str());
+    return kExitTransient;
+  }
+  if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
+  return run(s, "setting the session", "SET client_min_messages = warning");
+}
+
+// Creates the schema on first use; a database that has it is only read.
+int ensureSchema(const Session& s) {
+  Result current(PQexec(s.conn, "SELECT version FROM schema_version LIMIT 1"));
+  if (current && PQresultStatus(current.get()) == PGRES_TUPLES_OK &&
+      PQntuples(current.get()) == 1 &&
+      std::string(PQgetvalue(current.get(), 0, 0)) == std::to_string(kSchemaVersion)) {
+    return kExitOk;
+  }
+  int code = run(s, "BEGIN", "BEGIN");
+  if (code == kExitOk) code = run(s, "locking the schema", kSchemaLock);
+  for (const std::string& statement : schemaStatements(Dialect::kPostgres)) {
+    if (code == kExitOk) code = run(s, "creating the schema", statement);
+  }
+  std::string version;
+  if (code == kExitOk) {
+    code = run(s, "reading the schema version", "SELECT version FROM schema_version LIMIT 1", {},
+               &version);
+  }
+  if (code == kExitOk && version.empty()) {
+    code =
+        run(s, "recording the schema version", "INSERT INTO schema_version (version) VALUES ($1)",
+            {std::to_string(kSchemaVersion)});
+  } else if (code == kExitOk && version != std::to_string(kSchemaVersion)) {
+    std::fprintf(stderr, "vantrel-records: %s: schema version %s, this program writes %d\n",
+                 s.name.c_str(), version.c_str(), kSchemaVersion);
+    code = kExitDatabase;
+  }
+  if (code != kExitOk) {
+    PQclear(PQexec(s.conn, "ROLLBACK"));
+    return code;
+  }
+  return run(s, "COMMIT", "COMMIT");
+}
+
+// COPY text format: backslash, tab, line feed and carriage return escaped,
+// \N for NULL.
+void appendCopyText(std::string& out, const std::string& text) {
+  const std::string utf8 = isUtf8(text) ? std::string() : asUtf8(text);
+  const std::string& source = utf8.empty() ? text : utf8;
+  for (char c : source) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+void appendCopyValue(std::string& out, const Column& column, const Value& value) {
+  out += '\t';
+  if (value.null) {
+    out += "\\N";
+  } else if (column.type == ColumnType::kInteger) {
+    out += std::to_string(value.integer);
+  } else if (column.type == ColumnType::kReal) {
+    out += value.text;  // decimal digits, sign, point and exponent only
+  } else {
+    appendCopyText(out, value.text);
+  }
+}
+
+int sendCopyData(const Session& s, std::string& buffer) {
+  if (!buffer.empty() &&
+      PQputCopyData(s.conn, buffer.data(), static_cast<int>(buffer.size())) != 1) {
+    return fail(s, "sending rows", nullptr);
+  }
+  buffer.clear();
+  return kExitOk;
+}
+
+int copyRecords(const Session& s, const RecordLayout& layout,
+                const std::vector<const Record*>& records, const std::string& fileId) {
+  Result start(PQexec(
+      s.conn,
+      (std::string("COPY ") + layout.table + " (" + columnList(layout) + ") FROM STDIN").c_str()));
+  if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+    return fail(s, "starting COPY", start.get());
+  }
+  std::string buffer;
+  int code = kExitOk;
+  for (const Record* record : records) {
+    std::string head =
+        fileId + '\t' + std::to_string(record->segment) + '\t' + std::to_string(record->line);
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      appendCopyValue(head, layout.columns[i], record->values[i]);
+    }
+    if (layout.sampleColumns.empty()) {
+      buffer += head;
+      buffer += '\n';
+    }
+    for (size_t n = 0; n < record->samples.size(); ++n) {
+      buffer += head;
+      buffer += '\t';
+      buffer += std::to_string(n);
+      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
+        appendCopyValue(buffer, layout.sampleColumns[i], record->samples[n][i]);
+      }
+      buffer += '\n';
+    }
+    if (buffer.size() >= kCopyChunkBytes) code = sendCopyData(s, buffer);
+    if (code != kExitOk) break;
+  }
+  if (code == kExitOk) code = sendCopyData(s, buffer);
+  if (PQputCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
+    return fail(s, "ending COPY", nullptr);
+  }
+  Result end(PQgetResult(s.conn));
+  if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
+    code = fail(s, "loading rows", end.get());
+  }
+  while (Result more{PQgetResult(s.conn)}) {
+  }
+  return code;
+}
+
+int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) {
+  int code = run(s, "numbering the file",
+                 "SELECT nextval(pg_get_serial_sequence('result_file', 'file_id'))", {}, &fileId);
+  if (code != kExitOk) return code;
+  std::vector<std::vector<const Record*>> byType(kRecordTypeCount);
+  for (const Record& record : file.content.records) {
+    byType[static_cast<size_t>(record.type)].push_back(&record);
+  }
+  for (const RecordLayout& layout : recordLayouts()) {
+    const std::vector<const Record*>& records = byType[static_cast<size_t>(layout.type)];
+    if (records.empty()) continue;
+    code = copyRecords(s, layout, records, fileId);
+    if (code != kExitOk) return code;
+  }
+  return kExitOk;
+}
+
+int loadInTransaction(const Session& s, const LoadRequest& request) {
+  const std::vector<std::string> name = {asUtf8(request.resultName)};
+  // Loaders of the same result wait here for each other; the second then
+  // sees and replaces the first one's rows.
+  int code =
+      run(s, "locking the result", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", name);
+  for (const RecordLayout& layout : recordLayouts()) {
+    if (code != kExitOk) return code;
+    code = run(s, "deleting earlier rows",
+               std::string("DELETE FROM ") + layout.table +
+                   " WHERE file_id IN (SELECT file_id FROM result_file WHERE result_name = $1)",
+               name);
+  }
+  std::vector<std::string> fileIds(request.files.size());
+  for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
+    code = loadFileRows(s, request.files[i], fileIds[i]);
+  }
+  // The result's files are recorded last: rows without their file row are
+  // never visible, since all of it commits at once.
+  if (code == kExitOk) {
+    code = run(s, "deleting earlier files", "DELETE FROM result_file WHERE result_name = $1", name);
+  }
+  for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
+    const LoadedFile& file = request.files[i];
+    code = run(s, "recording the file",
+               "INSERT INTO result_file (file_id, result_name, file_index, file_name, line_count,"
+               " segment_count, cut_writes) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+               {fileIds[i], name[0], std::to_string(i), asUtf8(file.path),
+                std::to_string(file.content.lineCount), std::to_string(file.content.segmentCount),
+                std::to_string(file.content.cutWrites)});
+  }
+  return code;
+}
+
+}  // namespace
+
+int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
+  Connection conn;
+  Session s{};
+  int code = connect(url, conn, s);
+  if (code == kExitOk) code = ensureSchema(s);
+  if (code == kExitOk) code = run(s, "BEGIN", "BEGIN");
+  if (code != kExitOk) return code;
+  code = loadInTransaction(s, request);
+  if (code != kExitOk) {
+    PQclear(PQexec(s.conn, "ROLLBACK"));
+    return code;
+  }
+  return run(s, "COMMIT", "COMMIT");
+}
+
+int recordErrorInPostgres(const std::string& url, const ErrorReport& report) {
+  Connection conn;
+  Session s{};
+  int code = connect(url, conn, s);
+  if (code == kExitOk) code = ensureSchema(s);
+  if (code != kExitOk) return code;
+  return run(s, "recording the error",
+             "INSERT INTO result_error (wu_name, error_mask, wu_id, batch_id)"
+             " VALUES ($1, $2, $3, $4) ON CONFLICT (wu_name) DO UPDATE SET"
+             " error_mask = EXCLUDED.error_mask, wu_id = EXCLUDED.wu_id,"
+             " batch_id = EXCLUDED.batch_id, recorded_at = now()",
+             {asUtf8(report.wuName), std::to_string(report.errorMask), std::to_string(report.wuId),
+              std::to_string(report.batchId)});
+}

@@ -1,0 +1,16 @@
+// Loading into a SQLite database file (created on first use). One
+// transaction per result: its earlier rows are replaced, and a load that dies
+// half-way leaves the database as it was. Concurrent loaders wait for each
+// other (busy timeout).
+#ifndef VANTREL_RECORDS_SQLITE_LOADER_H
+#define VANTREL_RECORDS_SQLITE_LOADER_H
+
+#include <string>
+
+#include "records/load_request.h"
+
+// Both return an ExitCode and have written the reason of a failure to stderr.
+int loadIntoSqlite(const std::string& path, const LoadRequest& request);
+int recordErrorInSqlite(const std::string& path, const ErrorReport& report);
+
+#endif

@@ -1,0 +1,47 @@
+// Naming the database in messages, and a failed connection's message.
+#include "records/database_url.h"
+
+#include <gtest/gtest.h>
+
+#include "records_test_support.h"
+
+namespace {
+
+TEST(DatabaseUrl, PrintableUrlDropsCredentialsAndParameters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"postgresql://user:s3cret@db.example.org:5433/boinc",
+       "postgresql://db.example.org:5433/boinc"},
+      {"postgres://u:p%40ss@h/db?password=s3cret&sslmode=require", "postgres://h/db"},
+      {"postgresql:///records?host=/run/pg&user=x", "postgresql:///records"},
+      {"postgresql://h", "postgresql://h"},
+  };
+  for (const auto& [url, printable] : cases) EXPECT_EQ(printableUrl(url), printable) << url;
+  EXPECT_TRUE(isPostgresUrl("postgresql://h/db"));
+  EXPECT_TRUE(isPostgresUrl("postgres://h/db"));
+  EXPECT_FALSE(isPostgresUrl("/var/lib/boinc/records.sqlite"));
+}
+
+TEST(DatabaseUrl, PasswordsAreTakenOutOfMessages) {
+  EXPECT_EQ(withoutPasswords("bad token \"pw%zz\" in pw%zz", "postgresql://u:pw%zz@h/db"),
+            "bad token \"***\" in ***");
+  EXPECT_EQ(withoutPasswords("x=abc y", "postgresql://h/db?sslmode=off&password=abc&user=u"),
+            "x=*** y");
+  EXPECT_EQ(withoutPasswords("no secret here", "postgresql://u@h/db"), "no secret here");
+}
+
+TEST(DatabaseUrl, FailedConnectionIsTransientAndKeepsThePasswordSecret) {
+  ScratchDir scratch;
+  for (const std::string& url :
+       {std::string("postgresql://vantrel:s3cret-pw@127.0.0.1:1/records"),
+        // libpq quotes what it cannot decode.
+        std::string("postgresql://vantrel:s3cret-pw%zz@127.0.0.1:1/records"),
+        std::string("postgresql://h/records?password=s3cret-pw%zz"),
+        "postgresql:///records?host=" + scratch.path + "&password=s3cret-pw"}) {
+    ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});
+    EXPECT_EQ(load.status, 3) << load.standardError;
+    EXPECT_NE(load.standardError.find("cannot connect"), std::string::npos) << load.standardError;
+    EXPECT_EQ(load.standardError.find("s3cret-pw"), std::string::npos) << load.standardError;
+  }
+}
+
+}  // namespace

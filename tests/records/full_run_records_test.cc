@@ -1,0 +1,44 @@
+// The result file of the end-to-end full run (tests/e2e, a real BOINC
+// client), fresh from this build: it checks clean and every line becomes
+// its rows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "records/record_types.h"
+#include "records_test_support.h"
+
+namespace {
+
+TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
+  const std::string path = VANTREL_FULL_RUN_RESULT;
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << ": the full run's test did not run";
+  ToolResult check = runTool({"check", path});
+  EXPECT_EQ(check.status, 0) << check.standardError;
+
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  ToolResult load = runTool({"load", db, "full_run", path});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  std::map<std::string, long> rows;
+  for (const RecordLayout& layout : recordLayouts()) {
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(handle, (std::string("SELECT count(*) FROM ") + layout.table).c_str(),
+                           -1, &count, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    if (sqlite3_column_int64(count, 0) > 0) rows[layout.table] = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(handle);
+  std::map<std::string, long> expected = expectedRows(readText(path));
+  expected.erase("lines");
+  EXPECT_EQ(rows, expected);
+  EXPECT_GT(rows["conso_sample"], 0) << "the full run accounts finished tasks";
+}
+
+}  // namespace

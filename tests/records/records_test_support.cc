@@ -1,0 +1,245 @@
+#include "records_test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "records/record_types.h"
+
+namespace {
+
+int startWith(const std::vector<std::string>& args, const std::string& errorFile,
+              const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> all = {VANTREL_RECORDS_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+}  // namespace
+
+bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+int waitTool(int pid, double timeoutSeconds) {
+  int status = 0;
+  pid_t reaped = 0;
+  bool done = waitFor(
+      [&] {
+        reaped = waitpid(pid, &status, WNOHANG);
+        return reaped != 0;
+      },
+      timeoutSeconds);
+  if (!done) return -1000;
+  return reaped == pid ? decode(status) : -1001;  // -1001: no such child (already reaped)
+}
+
+int startTool(const std::vector<std::string>& args, const std::string& errorFile) {
+  return startWith(args, errorFile, {});
+}
+
+ToolResult runTool(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment) {
+  ScratchDir scratch;
+  std::string errors = scratch.file("stderr");
+  int pid = startWith(args, errors, environment);
+  ToolResult result;
+  result.status = waitTool(pid, 120);
+  if (result.status == -1000) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ADD_FAILURE() << "vantrel-records did not end within 120 s";
+  }
+  result.standardError = readText(errors);
+  return result;
+}
+
+ScratchDir::ScratchDir() {
+  std::string base = std::string(VANTREL_RECORDS_TEST_DIR) + "/scratch";
+  std::filesystem::create_directories(base);
+  std::string pattern = base + "/XXXXXX";
+  path = mkdtemp(pattern.data()) ? pattern : base;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string sourceData(const std::string& name) {
+  return std::string(VANTREL_SOURCE_DIR) + "/tests/data/records/" + name;
+}
+
+std::map<std::string, long> expectedRows(const std::string& text) {
+  std::map<std::string, long> rows;
+  std::istringstream in(text);
+  std::string line;
+  bool hostBlock = false;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // no line feed: a cut last line, not loaded
+    ++rows["lines"];
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ';');) f.push_back(field);
+    if (!line.empty() && line.back() == ';') f.push_back("");
+    auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
+    std::string table;
+    if (line.find(" method 3;") != std::string::npos) {
+      table = "method";
+    } else if (line.find(';') == std::string::npos && line.find(" cycle") != std::string::npos &&
+               line.find("): cycle") != std::string::npos) {
+      table = "cycle";
+    } else if (starts("Activetask\t")) {
+      table = "activetask";
+    } else if (starts("Longueur_wu;") || starts("Credit_cycle;") || starts("hostid;") ||
+               starts("p_model;") || starts("edd;") || starts("projet;")) {
+      table = f[0] == "Longueur_wu"    ? "longueur_wu"
+              : f[0] == "Credit_cycle" ? "credit_cycle"
+                                       : f[0];
+    } else if (starts("GPU;")) {
+      table = "gpu";
+    } else if (f.size() > 1 && !f[0].empty() &&
+               f[0].find_first_not_of("0123456789") == std::string::npos) {
+      std::string tag = f[1].substr(0, f[1].find('|'));
+      if (tag == "conso" || tag == "check" || tag == "occupation") {
+        rows[tag + "_sample"] += static_cast<long>(f.size()) - 7;
+        hostBlock = false;
+        continue;
+      }
+      table = tag == "New_wu" ? "new_wu" : tag == "Dl_app" ? "dl_app" : tag;
+    } else if (hostBlock) {
+      table = "gpu_message";
+    } else {
+      table = "unknown";
+    }
+    hostBlock = table == "hostid" || table == "p_model" || table == "edd" || table == "gpu" ||
+                table == "gpu_message";
+    ++rows[table];
+  }
+  return rows;
+}
+
+namespace {
+
+std::string joinValues(const std::vector<Value>& values, size_t first, size_t last,
+                       const char* separator = ";") {
+  std::string text;
+  for (size_t i = first; i <= last; ++i) {
+    if (i > first) text += separator;
+    text += values[i].text;
+  }
+  return text;
+}
+
+// processor model;project;app|friendly name;platform;plan class
+std::string descriptorAt(const std::vector<Value>& v, size_t first) {
+  return v[first].text + ";" + v[first + 1].text + ";" + v[first + 2].text + "|" +
+         v[first + 3].text + ";" + v[first + 4].text + ";" + v[first + 5].text;
+}
+
+std::string kindAt(const std::vector<Value>& v, size_t first) {
+  return v[first].text + ";" + v[first + 1].text + "|" + v[first + 2].text;
+}
+
+std::string samplesOf(const Record& r) {
+  std::string text;
+  for (const std::vector<Value>& sample : r.samples)
+    text += ";" + joinValues(sample, 0, sample.size() - 1, "|");
+  return text;
+}
+
+}  // namespace
+
+std::string formatRecord(const Record& r) {
+  const std::vector<Value>& v = r.values;
+  const std::string t = v.empty() ? "" : v[0].text;
+  switch (r.type) {
+    case RecordType::kMethod:
+      return t + " method 3;" + v[1].text;
+    case RecordType::kLongueurWu:
+      return "Longueur_wu;" + t;
+    case RecordType::kCreditCycle:
+      return "Credit_cycle;" + joinValues(v, 0, 1);
+    case RecordType::kCycle:
+      return t + " cycle" + v[1].text;
+    case RecordType::kHostId:
+      return "hostid;" + t;
+    case RecordType::kProcessorModel:
+      return "p_model;" + joinValues(v, 0, 2);
+    case RecordType::kDisplayAdapter:
+      return "edd;" + joinValues(v, 0, 1);
+    case RecordType::kGpu:
+      return "GPU;" + joinValues(v, 0, 5);
+    case RecordType::kGpuMessage:
+      return t;
+    case RecordType::kDelai:
+      return t + ";delai;" + kindAt(v, 1) + ";;" + joinValues(v, 4, 5);
+    case RecordType::kResources:
+      return t + ";resources;" + v[1].text + ";" + descriptorAt(v, 2) + ";" + v[8].text;
+    case RecordType::kActiveProject:
+      return t + ";active_project;" + joinValues(v, 1, 5);
+    case RecordType::kProjet:
+      return "projet;" + joinValues(v, 0, 1);
+    case RecordType::kUpload:
+      return t + ";upload;" + descriptorAt(v, 1) + ";" + joinValues(v, 7, 8);
+    case RecordType::kDownload:
+      return t + ";download;" + kindAt(v, 1) + ";" + v[4].text + ";" +
+             (v[5].null ? "" : v[5].text + ";" + v[6].text);
+    case RecordType::kConso:
+      return t + ";conso|" + v[1].text + ";" + descriptorAt(v, 2) + samplesOf(r);
+    case RecordType::kCheck:
+      return t + ";check|" + v[1].text + ";" + descriptorAt(v, 2) + samplesOf(r);
+    case RecordType::kOccupation:
+      return t + ";occupation;" + descriptorAt(v, 1) + samplesOf(r);
+    case RecordType::kDuree:
+      return t + ";duree|" + v[1].text + ";" + descriptorAt(v, 2) + ";" + joinValues(v, 8, 9) + ";";
+    case RecordType::kRun:
+      return t + ";run;" + v[1].text + ";" + descriptorAt(v, 2) + ";" + v[8].text +
+             (v[9].null ? "" : ";" + v[9].text) + (v[10].text == "1" ? "" : ";");
+    case RecordType::kNewWu:
+      return t + ";New_wu;" + kindAt(v, 1) + ";" + v[4].text;
+    case RecordType::kDlApp:
+      return t + ";Dl_app;" + kindAt(v, 1) + ";" + v[4].text + ";";
+    case RecordType::kActiveTask:
+      return "Activetask\t" + descriptorAt(v, 0) + (v[6].null ? "" : ";" + v[6].text);
+  }
+  return "";
+}

@@ -1,0 +1,52 @@
+// Helpers of the vantrel-records tests: the real program as a child process,
+// scratch directories in the build tree, and an independent count of the
+// rows a result file must give.
+#ifndef VANTREL_TESTS_RECORDS_RECORDS_TEST_SUPPORT_H
+#define VANTREL_TESTS_RECORDS_RECORDS_TEST_SUPPORT_H
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ToolResult {
+  int status = -1;  // exit status, or -signal
+  std::string standardError;
+};
+
+// Runs vantrel-records with args and waits (a test failure after 120 s).
+ToolResult runTool(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment = {});
+// Starts vantrel-records in the background; stderr goes to errorFile.
+int startTool(const std::vector<std::string>& args, const std::string& errorFile);
+// The status of a started child as in ToolResult; -1000 after timeoutSeconds,
+// -1001 when it is no child (any more).
+int waitTool(int pid, double timeoutSeconds);
+
+// Polls condition about every 20 ms until it holds or timeoutSeconds pass.
+bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
+
+// A fresh directory under the build tree, removed by the destructor.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+std::string sourceData(const std::string& name);  // tests/data/records/name
+
+// Rows each table must hold for text, counted from the lines with plain
+// string tests (not with the reader): one per line, one per sample for the
+// three series tables. "lines" counts the complete lines.
+std::map<std::string, long> expectedRows(const std::string& text);
+
+struct Record;
+// The line the application writes for record, rebuilt from its values' texts
+// with the application's formats: a record read from a line must give the
+// line back, nothing lost, nothing moved.
+std::string formatRecord(const Record& record);
+
+#endif

@@ -1,0 +1,220 @@
+// vantrel-records load into a SQLite file, through the real program and read
+// back with the real library.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "records/record_types.h"
+#include "records_test_support.h"
+#include "synthetic_result.h"
+
+namespace {
+
+// The number sql answers, with params bound to ?1, ?2...
+long long queryNumber(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params = {}) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  long long value = -1;
+  bool prepared = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  for (size_t i = 0; prepared && i < params.size(); ++i) {
+    sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
+  }
+  if (prepared && sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  } else {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return value;
+}
+
+// Every table's rows for result (all results when empty), with "lines" the
+// sum of the file's line_count.
+std::map<std::string, long> rowsIn(const std::string& db, const std::string& result = "") {
+  std::map<std::string, long> rows;
+  const std::string files = "SELECT file_id FROM result_file WHERE ?1 = '' OR result_name = ?1";
+  for (const RecordLayout& layout : recordLayouts()) {
+    long count = static_cast<long>(queryNumber(
+        db,
+        std::string("SELECT count(*) FROM ") + layout.table + " WHERE file_id IN (" + files + ")",
+        {result}));
+    if (count > 0) rows[layout.table] = count;
+  }
+  long lines = static_cast<long>(queryNumber(
+      db, "SELECT coalesce(sum(line_count), 0) FROM result_file WHERE file_id IN (" + files + ")",
+      {result}));
+  if (lines > 0) rows["lines"] = lines;
+  return rows;
+}
+
+std::map<std::string, long> times(std::map<std::string, long> rows, int factor) {
+  for (auto& entry : rows) entry.second *= factor;
+  return rows;
+}
+
+TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  for (const char* name :
+       {"sandbox-8-cycles.txt", "sandbox-restarted.txt", "real-client-odd-names.txt"}) {
+    SCOPED_TRACE(name);
+    std::string path = sourceData(name);
+    ToolResult load = runTool({"load", db, name, path});
+    ASSERT_EQ(load.status, 0) << load.standardError;
+    EXPECT_EQ(rowsIn(db, name), expectedRows(readText(path)));
+  }
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
+  // Names arrive byte for byte, quotes, brackets and "|" included.
+  EXPECT_EQ(queryNumber(db,
+                        "SELECT count(*) FROM conso_sample WHERE work_unit = ?1 AND app = ?2"
+                        " AND friendly_name = ?3",
+                        {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
+                         "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
+            1);
+  EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), 1);
+  // Process starts are told apart: the restarted file's second start has its
+  // own header and cycles.
+  EXPECT_EQ(queryNumber(db,
+                        "SELECT count(DISTINCT segment) FROM method JOIN result_file"
+                        " USING (file_id) WHERE result_name = ?1",
+                        {"sandbox-restarted.txt"}),
+            2);
+}
+
+TEST(SqliteLoad, ReloadReplacesAndResultsStayApart) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string path = sourceData("sandbox-8-cycles.txt");
+  std::map<std::string, long> once = expectedRows(readText(path));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(runTool({"load", db, "r1", path}).status, 0);
+  EXPECT_EQ(rowsIn(db), once);
+  ASSERT_EQ(runTool({"load", db, "r2", path}).status, 0);
+  EXPECT_EQ(rowsIn(db), times(once, 2));
+  // A result of two files, reloaded as one: the second file's rows go too.
+  ASSERT_EQ(runTool({"load", db, "r3", path, path}).status, 0);
+  EXPECT_EQ(rowsIn(db, "r3"), times(once, 2));
+  ASSERT_EQ(runTool({"load", db, "r3", path}).status, 0);
+  EXPECT_EQ(rowsIn(db), times(once, 3));
+}
+
+TEST(SqliteLoad, BadInputIsRejectedWithItsLineAndLoadsNothing) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  std::string text = readText(good);
+  std::string malformed = scratch.file("malformed.txt");
+  // Line 20 of the real file loses its last field.
+  size_t at = 0;
+  for (int line = 1; line < 20; ++line) at = text.find('\n', at) + 1;
+  size_t end = text.find('\n', at);
+  writeText(malformed, text.substr(0, text.rfind(';', end)) + text.substr(end));
+  std::string longLine = scratch.file("long-line.txt");
+  writeText(longLine, text + "1797418302;conso|w;m;p;a|A;x;;" + std::string(10 << 20, '7') + "\n");
+  std::string garbage = scratch.file("garbage.bin");
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919) % 256);
+  writeText(garbage, bytes);
+
+  std::string huge = scratch.file("huge.txt");
+  writeText(huge, text + std::string(33 << 20, '\n'));
+
+  struct Case {
+    std::vector<std::string> files;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{huge}, huge + ":0: larger than the limit"},
+      {{malformed}, malformed + ":20: "},
+      {{good, malformed}, malformed + ":20: "},
+      {{longLine}, longLine + ":46: line of 104857"},
+      {{garbage}, garbage + ":1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"load", db, "bad"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    ToolResult result = runTool(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
+    EXPECT_NE(result.standardError.find("result bad not loaded"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(db)) << "nothing loaded, not even a schema";
+  }
+  // A result already loaded keeps its rows when its reload is malformed.
+  ASSERT_EQ(runTool({"load", db, "bad", good}).status, 0);
+  EXPECT_EQ(runTool({"load", db, "bad", malformed}).status, 1);
+  EXPECT_EQ(rowsIn(db), expectedRows(text));
+}
+
+TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  ASSERT_EQ(runTool({"load", db, "kept", good}).status, 0);
+  std::string big = scratch.file("big.txt");
+  SyntheticPlan plan;
+  plan.samples = 300;
+  writeText(big, syntheticResultFile(plan));
+
+  // A reader holds the database, so the loader cannot commit: it is killed
+  // while its transaction is open (its rollback journal exists).
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM result_file;", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  for (const char* result : {"killed", "kept"}) {
+    SCOPED_TRACE(result);
+    int pid = startTool({"load", db, result, big}, scratch.file("stderr"));
+    struct stat info {};
+    EXPECT_TRUE(waitFor([&] { return ::stat((db + "-journal").c_str(), &info) == 0; }, 60));
+    EXPECT_EQ(waitTool(pid, 0.5), -1000) << "the loader committed in spite of the reader";
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitTool(pid, 30), -SIGKILL);
+  }
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+  // The next connection rolls the killed transaction back from its journal.
+  EXPECT_EQ(rowsIn(db), expectedRows(readText(good)));
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE result_name = ?1", {"kept"}),
+            1);
+}
+
+TEST(SqliteLoad, LoadersAtOnceWaitForEachOther) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string full = sourceData("sandbox-8-cycles.txt");
+  // On a new file: they also race to create the schema.
+  const std::vector<std::string> results = {"a", "b", "c", "c"};
+  std::vector<int> pids;
+  for (size_t i = 0; i < results.size(); ++i) {
+    pids.push_back(startTool({"load", db, results[i], full}, scratch.file(std::to_string(i))));
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(waitTool(pids[i], 60), 0) << readText(scratch.file(std::to_string(i)));
+  }
+  EXPECT_EQ(rowsIn(db), times(expectedRows(readText(full)), 3));
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
+}
+
+TEST(SqliteLoad, WorkUnitErrorsAreRecordedOnce) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  EXPECT_EQ(runTool({"load", db, "--error", "3", "wu_a", "17", "0"}).status, 0);
+  EXPECT_EQ(runTool({"load", db, "--error", "5", "wu_a", "17", "0"}).status, 0);
+  // The form script_assimilator runs, with the database from the environment.
+  EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}, {{"VANTREL_RECORDS_DATABASE", db}}).status,
+            0);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
+  EXPECT_EQ(queryNumber(db, "SELECT error_mask FROM result_error WHERE wu_name = ?1", {"wu_a"}), 5);
+  EXPECT_EQ(queryNumber(db, "SELECT batch_id FROM result_error WHERE wu_name = ?1", {"wu_b"}), 2);
+  EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}).status, 2);
+  EXPECT_EQ(runTool({"load", db, "--error", "x", "wu_b", "18", "2"}).status, 2);
+}
+
+}  // namespace
