@@ -10,6 +10,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/data" "${WORK_DIR}/slot")
 file(COPY_FILE "${CLIENT_STATE}" "${WORK_DIR}/data/client_state.xml")
 string(REPLACE "/" "\\" data_dir "Z:${WORK_DIR}/data")
+# The cache of an earlier task of the same project, in the working directory
+# as test mode keeps it.
+file(WRITE "${WORK_DIR}/slot/cache" "Last_new_wu\t1\nMarker\tfrom an earlier task\n")
 
 # Port 1: a privileged port nothing on the test host serves.
 execute_process(
@@ -56,5 +59,17 @@ endif()
 file(READ "${WORK_DIR}/slot/stderr.txt" log)
 if(NOT log MATCHES "can't connect to localhost")
   message(FATAL_ERROR "the failed client requests were not logged:\n${log}")
+endif()
+
+# The cache left by an earlier task of the project was read and then saved
+# over (rename() would refuse that on Windows): a line of an unknown key is
+# read past and not written back.
+file(READ "${WORK_DIR}/slot/cache" cache)
+if(cache MATCHES "Marker" OR NOT cache MATCHES "(^|\n)Last_new_wu\t[0-9]+\n")
+  message(FATAL_ERROR "the cache was not replaced:\n${cache}")
+endif()
+file(GLOB leftovers "${WORK_DIR}/slot/temp" "${WORK_DIR}/slot/cache.*")
+if(leftovers)
+  message(FATAL_ERROR "scratch files left behind: ${leftovers}")
 endif()
 message(STATUS "result file:\n${result}")
