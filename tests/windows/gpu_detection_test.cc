@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ std::string describe(const GpuRecord& gpu) {
 }
 
 const std::string absent = "Z:\\nonexistent\\vendor.dll";
+// OpenCL's calling convention on Windows (the only one on x86-64).
+#define CL_API_CALL __stdcall
+
 const FakeCudaDevice gtx1080 = {"GeForce GTX 1080", 1733500, 20};
 
 LONG WINAPI sentinelFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
@@ -97,13 +101,21 @@ TEST(WindowsGpuDetection, SystemLibrariesUnderWine) {
   EXPECT_EQ(found.messages, (Lines{"No NVIDIA library found\n", "No ATI library found.\n",
                                    "No OpenCL library found\n"}));
 
-  if (platform::loadLibrary(platform::openClLoaderLibraryName) == nullptr) {
-    GTEST_SKIP() << "no OpenCL.dll in this Wine";
-  }
+  void* loader = platform::loadLibrary(platform::openClLoaderLibraryName);
+  if (loader == nullptr) GTEST_SKIP() << "no OpenCL.dll in this Wine";
+  using GetPlatformIds = std::int32_t(CL_API_CALL*)(std::uint32_t, void**, std::uint32_t*);
+  auto getPlatformIds = platform::librarySymbolAs<GetPlatformIds>(loader, "clGetPlatformIDs");
+  ASSERT_NE(getPlatformIds, nullptr);
+  void* platforms[16] = {};
+  std::uint32_t platformCount = 0;
+  ASSERT_EQ(getPlatformIds(16, platforms, &platformCount), 0)
+      << "Wine's OpenCL.dll should reach the host's platform (pocl)";
+  ASSERT_GE(platformCount, 1u);
+
+  // A platform with the processor as its only device answers "no device" for
+  // GPUs and accelerators and is passed over without a word.
   Detection withOpenCl = detect(platform::cudaDriverLibraryName, platform::calRuntimeLibraryName,
                                 platform::openClLoaderLibraryName);
   EXPECT_EQ(withOpenCl.gpus, Lines{});
-  for (const std::string& line : withOpenCl.messages) {
-    EXPECT_EQ(line.find("Caught"), std::string::npos) << line;
-  }
+  EXPECT_EQ(withOpenCl.messages, (Lines{"No NVIDIA library found\n", "No ATI library found.\n"}));
 }
