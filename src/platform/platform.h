@@ -1,7 +1,8 @@
 // The only door to the operating system. Everything the application needs
 // from the host system goes through these plain functions; callers never see
 // system headers or conditional compilation. The POSIX implementation lives in
-// the *-posix.cc files of this folder, picked by the build.
+// the *-posix.cc files of this folder, the Windows one in the *-win32.cc files;
+// the build picks the files of the host system.
 #ifndef VANTREL_PLATFORM_PLATFORM_H
 #define VANTREL_PLATFORM_PLATFORM_H
 
@@ -14,6 +15,7 @@ namespace platform {
 // ---- sockets ----------------------------------------------------------------
 
 // Starts the socket layer for the process. Nothing to do on POSIX; returns 0.
+// Windows: starts Winsock 2.0 and returns 0 or WSAStartup's error code.
 int socketStartup();
 
 // ---- time and sleeping ------------------------------------------------------
@@ -25,9 +27,9 @@ long long unixTime();
 // sends its 10 Hz timer signal to the main thread). Non-positive: no sleep.
 void sleepMillis(long long milliseconds);
 
-// A high-resolution counter in the manner of a Windows performance counter,
-// emulated at 10 MHz (monotonic nanoseconds / 100), so that a wait of
-// 10,000 ticks lasts 1 ms on every host. Returns false when there is none.
+// A high-resolution counter: Windows' performance counter, and on POSIX one in
+// its manner emulated at 10 MHz (monotonic nanoseconds / 100), so that a wait
+// of 10,000 ticks lasts 1 ms there. Returns false when there is none.
 bool counterFrequency(std::uint64_t* ticksPerSecond);
 std::uint64_t counterValue();
 
@@ -101,6 +103,8 @@ int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMilli
 // RPC request would fail after 0.1 s. Requests keep the signal blocked on the
 // calling thread while they run; a signal that arrives meanwhile is delivered
 // when the mask is restored.
+// Windows: the runtime's timer is a thread of its own that sends no signal,
+// so there is nothing to block; both calls do nothing and blocking returns 0.
 struct SignalMask {
   alignas(16) unsigned char storage[128];  // the thread's previous mask
 };
@@ -170,6 +174,8 @@ struct DisplayAdapter {
   std::string deviceString;
 };
 
+// Windows: the adapters EnumDisplayDevicesA lists, with its DeviceID and
+// DeviceString as given; sysfsRoot is not used there. POSIX:
 // Lists the PCI display controllers (class 0x03xxxx) found below sysfsRoot,
 // one directory per device holding the files vendor, device, subsystem_vendor,
 // subsystem_device, revision and class, in ascending order of directory name.

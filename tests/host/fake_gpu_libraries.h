@@ -16,9 +16,17 @@
 #include "host/fakes/fake_gpu_setup.h"
 #include "platform/platform.h"
 
+// File names of shared libraries on the system the tests are built for; the
+// build of another system (Windows: "", ".dll") defines its own.
+#ifndef FAKE_GPU_LIBRARY_PREFIX
+#define FAKE_GPU_LIBRARY_PREFIX "lib"
+#define FAKE_GPU_LIBRARY_SUFFIX ".so"
+#endif
+
 // Path of a fake library: "fake_cuda", "fake_cal_without_calInit"...
 inline std::string fakeGpuLibrary(const std::string& name) {
-  return std::string(FAKE_GPU_LIBRARY_DIR) + "/lib" + name + ".so";
+  return std::string(FAKE_GPU_LIBRARY_DIR) + "/" FAKE_GPU_LIBRARY_PREFIX + name +
+         FAKE_GPU_LIBRARY_SUFFIX;
 }
 
 // Loads the fake (the same instance the probe will get, libraries being
