@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/system_clock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -12,13 +12,11 @@
 #endif
 
 namespace platform {
+namespace systemclock {
 
-namespace {
-const ClockOverride* activeOverride = nullptr;
+long long unixTime(void*) { return static_cast<long long>(::time(nullptr)); }
 
-long long realUnixTime() { return static_cast<long long>(::time(nullptr)); }
-
-void realSleepMillis(long long milliseconds) {
+void sleepMillis(void*, long long milliseconds) {
   if (milliseconds <= 0) return;
   timespec remaining;
   remaining.tv_sec = static_cast<time_t>(milliseconds / 1000);
@@ -29,7 +27,13 @@ void realSleepMillis(long long milliseconds) {
   }
 }
 
-std::uint64_t realCounterValue() {
+// POSIX has no performance counter: one in its manner at 10 MHz.
+bool counterFrequency(void*, std::uint64_t* ticksPerSecond) {
+  *ticksPerSecond = 10000000ULL;
+  return true;
+}
+
+std::uint64_t counterValue(void*) {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL +
@@ -37,7 +41,9 @@ std::uint64_t realCounterValue() {
   return nanoseconds / 100;
 }
 
-std::uint64_t realSerializedTimeStamp() {
+bool hasTimeStampCounter(void*) { return VANTREL_HAS_TSC != 0; }
+
+std::uint64_t serializedTimeStamp(void*) {
 #if VANTREL_HAS_TSC
   unsigned int a, b, c, d;
   __cpuid(0, a, b, c, d);
@@ -50,47 +56,6 @@ std::uint64_t realSerializedTimeStamp() {
   return 0;
 #endif
 }
-}  // namespace
 
-void setClockOverride(const ClockOverride* clock) { activeOverride = clock; }
-
-long long unixTime() {
-  if (activeOverride && activeOverride->unixTime)
-    return activeOverride->unixTime(activeOverride->context);
-  return realUnixTime();
-}
-
-void sleepMillis(long long milliseconds) {
-  if (activeOverride && activeOverride->sleepMillis) {
-    activeOverride->sleepMillis(activeOverride->context, milliseconds);
-    return;
-  }
-  realSleepMillis(milliseconds);
-}
-
-bool counterFrequency(std::uint64_t* ticksPerSecond) {
-  if (activeOverride && activeOverride->counterFrequency)
-    return activeOverride->counterFrequency(activeOverride->context, ticksPerSecond);
-  *ticksPerSecond = 10000000ULL;
-  return true;
-}
-
-std::uint64_t counterValue() {
-  if (activeOverride && activeOverride->counterValue)
-    return activeOverride->counterValue(activeOverride->context);
-  return realCounterValue();
-}
-
-bool hasTimeStampCounter() {
-  if (activeOverride && activeOverride->hasTimeStampCounter)
-    return activeOverride->hasTimeStampCounter(activeOverride->context);
-  return VANTREL_HAS_TSC != 0;
-}
-
-std::uint64_t serializedTimeStamp() {
-  if (activeOverride && activeOverride->serializedTimeStamp)
-    return activeOverride->serializedTimeStamp(activeOverride->context);
-  return realSerializedTimeStamp();
-}
-
+}  // namespace systemclock
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/fault_guard.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -62,17 +63,6 @@ void onFault(int signalNumber, siginfo_t* info, void* machineContext) {
     return;
   }
   siglongjmp(guardReturn, signalNumber);
-}
-
-// The try block has a frame of its own, which a jump back from a fault
-// abandons whole; runGuarded, where the jump lands, has no try block to cross.
-__attribute__((noinline)) int callCatchingExceptions(void (*fn)(void*), void* context) {
-  try {
-    fn(context);
-  } catch (...) {
-    return guardException;
-  }
-  return guardCompleted;
 }
 
 }  // namespace

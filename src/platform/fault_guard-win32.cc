@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/fault_guard.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -63,17 +64,6 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
   context->Eip = reinterpret_cast<DWORD>(&jumpBack);
 #endif
   return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-// The try block has a frame of its own, which a jump back from a fault
-// abandons whole; runGuarded, where the jump lands, has no try block to cross.
-__attribute__((noinline)) int callCatchingExceptions(void (*fn)(void*), void* context) {
-  try {
-    fn(context);
-  } catch (...) {
-    return guardException;
-  }
-  return guardCompleted;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/sockets.h"
 
 namespace platform {
 
@@ -29,14 +30,8 @@ int finishInterruptedConnect(int fd) {
 int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMillis, int* socket) {
   *socket = -1;
   const sockaddr_storage* address = static_cast<const sockaddr_storage*>(socketAddress);
-  socklen_t length;
-  if (address->ss_family == AF_INET) {
-    length = sizeof(sockaddr_in);
-  } else if (address->ss_family == AF_INET6) {
-    length = sizeof(sockaddr_in6);
-  } else {
-    return EAFNOSUPPORT;
-  }
+  int length = 0;
+  if (int error = socketAddressLength(socketAddress, &length)) return error;
   int fd = ::socket(address->ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errno;
   timeval timeout;
@@ -45,7 +40,8 @@ int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMilli
   int error = 0;
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0) {
     error = errno;
-  } else if (::connect(fd, reinterpret_cast<const sockaddr*>(address), length) != 0) {
+  } else if (::connect(fd, reinterpret_cast<const sockaddr*>(address),
+                       static_cast<socklen_t>(length)) != 0) {
     error = errno == EINTR ? finishInterruptedConnect(fd) : errno;
   }
   if (error != 0) {

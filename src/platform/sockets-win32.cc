@@ -3,24 +3,17 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cerrno>
-
 #include "platform/errors-win32.h"
 #include "platform/platform.h"
+#include "platform/sockets.h"
 
 namespace platform {
 
 int connectWithReceiveTimeout(const void* socketAddress, int receiveTimeoutMillis, int* socket) {
   *socket = -1;
   const sockaddr_storage* address = static_cast<const sockaddr_storage*>(socketAddress);
-  int length;
-  if (address->ss_family == AF_INET) {
-    length = sizeof(sockaddr_in);
-  } else if (address->ss_family == AF_INET6) {
-    length = sizeof(sockaddr_in6);
-  } else {
-    return EAFNOSUPPORT;
-  }
+  int length = 0;
+  if (int error = socketAddressLength(socketAddress, &length)) return error;
   SOCKET handle = ::socket(address->ss_family, SOCK_STREAM, IPPROTO_TCP);
   if (handle == INVALID_SOCKET) return errnoFromSocketError(::WSAGetLastError());
   // Not inherited by programs the process might start.

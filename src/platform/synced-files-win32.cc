@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cerrno>
+#include <string>
+
 #include "platform/errors-win32.h"
 #include "platform/platform.h"
 
@@ -18,12 +21,40 @@ bool heldByAnotherProgram(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+bool isDirectory(const char* path) {
+  DWORD attributes = ::GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether a directory above path is a file instead (the first one found,
+// walking up, that exists decides).
+bool fileInThePath(const char* path) {
+  std::string above = path;
+  for (;;) {
+    std::string::size_type separator = above.find_last_of("/\\");
+    if (separator == std::string::npos || separator == 0) return false;
+    above.erase(separator);
+    DWORD attributes = ::GetFileAttributesA(above.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+}
+
+// The error number of a failure at a file path, as POSIX says it where
+// Windows says less: Windows denies access to a path that names a directory
+// (no program holds it, and it does not go away by waiting: EISDIR), and
+// finds no path where a directory of it is a file (ENOTDIR).
+int errnoForFileAt(const char* path, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED && isDirectory(path)) return EISDIR;
+  if (error == ERROR_PATH_NOT_FOUND && fileInThePath(path)) return ENOTDIR;
+  return errnoFromWindowsError(error);
+}
+
 }  // namespace
 
 int writeFileSynced(const char* path, const std::string& content) {
   HANDLE file = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return errnoFromWindowsError(::GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return errnoForFileAt(path, ::GetLastError());
 
   int error = 0;
   const char* next = content.data();
@@ -52,9 +83,9 @@ int renameFile(const char* from, const char* to) {
     if (attempt > 0) ::Sleep(kMovePauseMillis);
     if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     error = ::GetLastError();
-    if (!heldByAnotherProgram(error)) break;
+    if (!heldByAnotherProgram(error) || isDirectory(to)) break;
   }
-  return errnoFromWindowsError(error);
+  return errnoForFileAt(to, error);
 }
 
 int removeFile(const char* path) {

@@ -14,7 +14,9 @@ void restoreCheckpoint(FILE* checkpoint) { loadCheckpoint(checkpoint); }
 void restoreCache() {
   CollectionState& state = collectionState;
   removeStaleCacheTemporaries(runParams.cacheFilePath);
-  FILE* cache = boinc_fopen(runParams.cacheFilePath.c_str(), "r");
+  // Binary: a text-mode read on Windows would drop a carriage return before a
+  // line feed and end the file at a byte 0x1a, both of which names may hold.
+  FILE* cache = boinc_fopen(runParams.cacheFilePath.c_str(), "rb");
   if (cache != nullptr) {
     loadCache(cache);
     std::fclose(cache);

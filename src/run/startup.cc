@@ -71,7 +71,8 @@ void runTask(int argc, char** argv) {
       runParams.testMode ? std::string("cache")
                          : projectCachePath(runParams.initData.project_dir, runParams.resultPath);
 
-  FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "r");
+  // Binary, like the cache: read as written on every system.
+  FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "rb");
   if (checkpoint != nullptr) {
     code = resultWriterOpen(resultFile, runParams.resultPath, "ab");
     int openErrno = errno;

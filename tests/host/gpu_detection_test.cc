@@ -1,13 +1,13 @@
 #include "host/gpu_detection.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/fake_gpu_libraries.h"
+#include "support/fault_handlers.h"
 
 namespace {
 
@@ -159,8 +159,7 @@ TEST_F(GpuDetection, VendorGroupsAndTheirNumbers) {
 // probe: the GPU listed stays, its guard line comes first, the next probes
 // run, and the process's fault handlers are its own again.
 TEST_F(GpuDetection, FaultingDriverKeepsWhatItListed) {
-  struct sigaction before;
-  sigaction(SIGSEGV, nullptr, &before);
+  const FaultHandlers before = currentFaultHandlers();
 
   cuda(2, {gtx1080}, 1);
   cal(1, {cypress});
@@ -169,11 +168,7 @@ TEST_F(GpuDetection, FaultingDriverKeepsWhatItListed) {
   EXPECT_EQ(gpus, (Lines{"NVIDIA;0;GeForce GTX 1080;-1;20;1733",
                          "ATI/AMD;0;" + cypressBoard + ";8;20;850", "Intel;0;Iris Xe;-1;96;1300"}));
   EXPECT_EQ(messages, Lines{"Caught SIGSEGV in NVIDIA GPU detection\n"});
-
-  struct sigaction after;
-  sigaction(SIGSEGV, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+  EXPECT_EQ(currentFaultHandlers(), before);
 }
 
 // Guard lines come first, in probe order; a probe's own lines follow only

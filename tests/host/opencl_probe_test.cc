@@ -1,6 +1,5 @@
 #include "host/opencl_probe.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,17 +160,18 @@ TEST(OpenClCodenames, LastMatchingCodeNameGivesTheTarget) {
   for (const Case& c : cases) EXPECT_EQ(openClTargetOf(c.name), c.target) << c.name;
 }
 
-// Debian's ICD loader with pocl: a real OpenCL platform whose only device is
-// the processor. Such a platform answers "no device" for GPUs and
-// accelerators and is passed over without a word.
+// Debian's ICD loader with pocl (under Wine, its OpenCL.dll leads there): a
+// real OpenCL platform whose only device is the processor. Such a platform
+// answers "no device" for GPUs and accelerators and is passed over without a
+// word.
 TEST(OpenClProbe, RealProcessorOnlyPlatformAddsNothing) {
-  void* loader = dlopen("libOpenCL.so.1", RTLD_NOW);
+  void* loader = platform::loadLibrary(platform::openClLoaderLibraryName);
   if (loader == nullptr) GTEST_SKIP() << "no OpenCL loader installed";
   using GetPlatformIds = std::int32_t (*)(std::uint32_t, void**, std::uint32_t*);
   using GetDeviceIds =
       std::int32_t (*)(void*, std::uint64_t, std::uint32_t, void**, std::uint32_t*);
-  auto getPlatformIds = reinterpret_cast<GetPlatformIds>(dlsym(loader, "clGetPlatformIDs"));
-  auto getDeviceIds = reinterpret_cast<GetDeviceIds>(dlsym(loader, "clGetDeviceIDs"));
+  auto getPlatformIds = platform::librarySymbolAs<GetPlatformIds>(loader, "clGetPlatformIDs");
+  auto getDeviceIds = platform::librarySymbolAs<GetDeviceIds>(loader, "clGetDeviceIDs");
   ASSERT_NE(getPlatformIds, nullptr);
   ASSERT_NE(getDeviceIds, nullptr);
   void* platforms[16] = {};

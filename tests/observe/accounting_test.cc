@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -69,7 +66,7 @@ TEST_F(SlotDirectory, SizesInKibiBytesAsShortestText) {
   writeTree(data.path(), "slots/6/big", std::string(1 << 20, 'c'));
   // A sparse file of 2 GiB: the text switches to the exponent form.
   writeTree(data.path(), "slots/7/huge", "");
-  ASSERT_EQ(::truncate(data.file("slots/7/huge").c_str(), 2147483648LL), 0) << strerror(errno);
+  std::filesystem::resize_file(data.file("slots/7/huge"), 2147483648ULL);
 
   std::string text;
   ASSERT_TRUE(slotDirectorySize("5", text));

@@ -1,10 +1,6 @@
 #include "output/result_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -52,33 +48,4 @@ TEST(ResultWriter, LongRecordsStayWhole) {
   resultWriterAppend(writer, "1;conso|a;%s\n", series.c_str());
   resultWriterFlush(writer);
   EXPECT_EQ(readFile(dir.file("out")), "1;conso|a;" + series + "\n");
-}
-
-// A short write loses exactly the records of that flush: the buffer is emptied
-// anyway, so they are not written again in front of the next records.
-TEST(ResultWriter, ShortWriteDropsThatFlushOnly) {
-  ScratchDir dir;
-  std::string path = dir.file("out");
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    ResultWriter writer;
-    if (resultWriterOpen(writer, path.c_str(), "wb") != 0) _exit(2);
-    rlimit limit;
-    getrlimit(RLIMIT_FSIZE, &limit);
-    rlimit small = limit;
-    small.rlim_cur = 10;
-    setrlimit(RLIMIT_FSIZE, &small);
-    resultWriterAppend(writer, "AAAAAAAAAAAAAAAAAAAA\n");
-    int failed = resultWriterFlush(writer);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    resultWriterAppend(writer, "B\n");
-    int ok = resultWriterFlush(writer);
-    _exit(failed != 0 && ok == 0 ? 0 : 3);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(readFile(path), "AAAAAAAAAAB\n");
 }

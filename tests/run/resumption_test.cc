@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/client_link.h"
+#include "state/cache_text.h"
 #include "state/collection_state.h"
 #include "state/process.h"
 #include "support/fake_clock.h"
@@ -69,6 +70,22 @@ TEST_F(Resumption, CacheKeepsItsNewWorkBoundary) {
   EXPECT_EQ(collectionState.lastNewWu, 1600000000);
   EXPECT_EQ(collectionState.resultMap["r"], "desc");
   EXPECT_EQ(collectionState.runStartTime, clock_.seconds());
+}
+
+// The cache is read back as the bytes its save wrote, on every system: a
+// carriage return before a line feed and a byte 0x1a (which a text-mode read
+// on Windows drops, and takes for the end of the file) stay where they are.
+TEST_F(Resumption, CacheComesBackByteForByte) {
+  CollectionState saved;
+  saved.lastNewWu = 1600000000;
+  saved.resultMap["before\x1a"] = "desc\r";
+  saved.resultMap["line\r"] = "r\r";
+  saved.resultMap["z_after"] = "last";
+  const std::string text = cacheText(saved);
+  writeFile(env_.dir().file("cache"), text);
+  restoreCache();
+  EXPECT_EQ(collectionState.resultMap, saved.resultMap);
+  EXPECT_EQ(cacheText(collectionState), text);
 }
 
 TEST_F(Resumption, CompletedTaskWithUnreachableClientRunsOneMoreCycle) {

@@ -1,6 +1,5 @@
 // Saving and loading the two state files in a scratch working directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,17 +20,15 @@ namespace fs = std::filesystem;
 class StateFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    previousDirectory_ = here;
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    previousDirectory_ = fs::current_path();
+    fs::current_path(dir_.path());
     makeDirectories(dir_.file("project"));
     runParams.cacheFilePath = dir_.file("project/cache");
     collectionState = CollectionState();
   }
 
   void TearDown() override {
-    ASSERT_EQ(::chdir(previousDirectory_.c_str()), 0);
+    fs::current_path(previousDirectory_);
     collectionState = CollectionState();
     runParams.cacheFilePath.clear();
   }
@@ -43,7 +40,7 @@ class StateFiles : public ::testing::Test {
   std::set<std::string> names() const {
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
-      found.insert(fs::relative(entry.path(), dir_.path()).string());
+      found.insert(fs::relative(entry.path(), dir_.path()).generic_string());
     return found;
   }
 
@@ -57,7 +54,7 @@ class StateFiles : public ::testing::Test {
   ScratchDir dir_;
 
  private:
-  std::string previousDirectory_;
+  fs::path previousDirectory_;
 };
 
 CollectionState loadFiles(const std::string& checkpointPath, const std::string& cachePath) {

@@ -4,10 +4,10 @@
 // Loading never fails and keeps every well-formed line; what the files carry
 // comes back out of a save whole, whatever bytes its names hold.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,9 +169,8 @@ TEST(CacheReading, HugeLinesAndBinaryGarbageLeaveTheWellFormedLines) {
 // of other alphabets (UTF-8 or not) are stored and read back unchanged.
 TEST(BadCacheSave, OddNamesAndHugeSeriesComeBackFromASave) {
   ScratchDir dir;
-  char here[4096];
-  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
   runParams.cacheFilePath = dir.file("cache");
   collectionState = CollectionState();
   const std::string odd = "it's \"q\" [0] (x) {y} <z> & $n \xc3\xa9\xe4\xb8\xad \xff\xfe\x80";
@@ -190,7 +189,7 @@ TEST(BadCacheSave, OddNamesAndHugeSeriesComeBackFromASave) {
   collectionState = CollectionState();
   FILE* checkpoint = std::fopen("checkpoint", "r");
   FILE* cache = std::fopen("cache", "rb");
-  ASSERT_EQ(::chdir(here), 0);
+  std::filesystem::current_path(here);
   ASSERT_EQ(code, 0);
   ASSERT_NE(checkpoint, nullptr);
   ASSERT_NE(cache, nullptr);

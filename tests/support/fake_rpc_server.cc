@@ -1,19 +1,70 @@
 #include "support/fake_rpc_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
+
 namespace {
+
+// The few calls where Winsock differs from POSIX sockets. Socket handles are
+// kept in an int on both, as the GUI RPC client keeps its own.
+#ifdef _WIN32
+using SocketLength = int;
+constexpr int kCloseOnExec = 0;
+constexpr int kNoSignal = 0;
+int closeSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+int pollSockets(pollfd* fds, int count, int timeoutMillis) {
+  return ::WSAPoll(fds, static_cast<ULONG>(count), timeoutMillis);
+}
+int socketError() { return ::WSAGetLastError(); }
+bool interrupted() { return false; }  // Winsock calls are not interrupted
+#else
+using SocketLength = socklen_t;
+constexpr int kCloseOnExec = SOCK_CLOEXEC;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+int closeSocket(int fd) { return ::close(fd); }
+int pollSockets(pollfd* fds, int count, int timeoutMillis) {
+  return ::poll(fds, static_cast<nfds_t>(count), timeoutMillis);
+}
+int socketError() { return errno; }
+bool interrupted() { return errno == EINTR; }
+#endif
+
+pollfd readable(int fd) {
+  pollfd entry{};
+  entry.fd = fd;
+  entry.events = POLLIN;
+  return entry;
+}
+
+int newSocket(int type) {
+  platform::socketStartup();
+  return static_cast<int>(::socket(AF_INET, type | kCloseOnExec, 0));
+}
+
+sockaddr_in loopbackAddress(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return address;
+}
 
 const char kUnknownRequestReply[] =
     "<boinc_gui_rpc_reply>\n<error>unrecognized op</error>\n</boinc_gui_rpc_reply>\n";
@@ -34,8 +85,8 @@ std::string requestTag(const std::string& request) {
 bool sendAll(int fd, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    long n = ::send(fd, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kNoSignal);
+    if (n < 0 && interrupted()) continue;
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
@@ -45,20 +96,24 @@ bool sendAll(int fd, const std::string& bytes) {
 }  // namespace
 
 FakeRpcServer::FakeRpcServer(int port) {
-  if (::pipe(wakePipe_) != 0) {
-    ADD_FAILURE() << "pipe failed";
+  // The stop signal is a datagram the server sends itself: a socket the
+  // serving thread polls beside the others, on every system.
+  wakeSocket_ = newSocket(SOCK_DGRAM);
+  sockaddr_in wake = loopbackAddress(0);
+  SocketLength wakeLength = sizeof(wake);
+  if (wakeSocket_ < 0 || ::bind(wakeSocket_, reinterpret_cast<sockaddr*>(&wake), wakeLength) != 0 ||
+      ::getsockname(wakeSocket_, reinterpret_cast<sockaddr*>(&wake), &wakeLength) != 0 ||
+      ::connect(wakeSocket_, reinterpret_cast<sockaddr*>(&wake), wakeLength) != 0) {
+    ADD_FAILURE() << "fake GUI RPC server cannot make its wake socket: error " << socketError();
     return;
   }
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  socklen_t length = sizeof(address);
+  listener_ = newSocket(SOCK_STREAM);
+  sockaddr_in address = loopbackAddress(port);
+  SocketLength length = sizeof(address);
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(listener_, 16) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (port == 0) ADD_FAILURE() << "fake GUI RPC server cannot listen: errno " << errno;
+    if (port == 0) ADD_FAILURE() << "fake GUI RPC server cannot listen: error " << socketError();
     return;
   }
   port_ = ntohs(address.sin_port);
@@ -67,19 +122,17 @@ FakeRpcServer::FakeRpcServer(int port) {
 
 FakeRpcServer::~FakeRpcServer() {
   stop();
-  for (int fd : wakePipe_)
-    if (fd >= 0) ::close(fd);
+  if (wakeSocket_ >= 0) closeSocket(wakeSocket_);
 }
 
 void FakeRpcServer::stop() {
-  if (!stopping_.exchange(true) && wakePipe_[1] >= 0) {
+  if (!stopping_.exchange(true) && wakeSocket_ >= 0) {
     char byte = 0;
-    ssize_t ignored = ::write(wakePipe_[1], &byte, 1);
-    (void)ignored;
+    ::send(wakeSocket_, &byte, 1, 0);
   }
   if (thread_.joinable()) thread_.join();
   if (listener_ >= 0) {
-    ::close(listener_);
+    closeSocket(listener_);
     listener_ = -1;
   }
 }
@@ -117,10 +170,10 @@ std::string FakeRpcServer::lastRequest() const {
 }
 
 bool FakeRpcServer::waitReadable(int fd, int timeoutMillis) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  pollfd fds[2] = {readable(fd), readable(wakeSocket_)};
   while (!stopping_) {
-    int ready = ::poll(fds, 2, timeoutMillis);
-    if (ready < 0 && errno == EINTR) continue;
+    int ready = pollSockets(fds, 2, timeoutMillis);
+    if (ready < 0 && interrupted()) continue;
     if (ready < 0) return false;
     if (stopping_ || (fds[1].revents & POLLIN)) return false;
     return true;  // readable, or timeout when timeoutMillis >= 0
@@ -135,22 +188,22 @@ bool FakeRpcServer::pause(int millis) {
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0) return true;
-    pollfd wake = {wakePipe_[0], POLLIN, 0};
-    ::poll(&wake, 1, static_cast<int>(left));
+    pollfd wake = readable(wakeSocket_);
+    pollSockets(&wake, 1, static_cast<int>(left));
   }
   return false;
 }
 
 void FakeRpcServer::serve() {
   while (waitReadable(listener_, -1)) {
-    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int connection = static_cast<int>(::accept(listener_, nullptr, nullptr));
     if (connection < 0) continue;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++connections_;
     }
     serveConnection(connection);
-    ::close(connection);
+    closeSocket(connection);
   }
 }
 
@@ -161,8 +214,8 @@ void FakeRpcServer::serveConnection(int connection) {
     if (end == std::string::npos) {
       if (!waitReadable(connection, -1)) return;
       char buffer[8192];
-      ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-      if (n < 0 && errno == EINTR) continue;
+      long n = ::recv(connection, buffer, sizeof(buffer), 0);
+      if (n < 0 && interrupted()) continue;
       if (n <= 0) return;  // the client closed
       pending.append(buffer, static_cast<size_t>(n));
       continue;
@@ -199,8 +252,8 @@ void FakeRpcServer::serveConnection(int connection) {
         // Swallow whatever else comes until the client gives up.
         char buffer[8192];
         while (waitReadable(connection, -1)) {
-          ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-          if (n == 0 || (n < 0 && errno != EINTR)) return;
+          long n = ::recv(connection, buffer, sizeof(buffer), 0);
+          if (n == 0 || (n < 0 && !interrupted())) return;
         }
         return;
       }
@@ -212,16 +265,14 @@ void FakeRpcServer::serveConnection(int connection) {
 }
 
 int unusedLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
+  int fd = newSocket(SOCK_STREAM);
+  sockaddr_in address = loopbackAddress(0);
+  SocketLength length = sizeof(address);
   int port = 0;
   if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
     port = ntohs(address.sin_port);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) closeSocket(fd);
   if (port == 0) ADD_FAILURE() << "no free loopback port";
   return port;
 }

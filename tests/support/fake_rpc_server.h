@@ -78,7 +78,7 @@ class FakeRpcServer {
 
   int port_ = 0;
   int listener_ = -1;
-  int wakePipe_[2] = {-1, -1};
+  int wakeSocket_ = -1;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 

@@ -1,9 +1,9 @@
 #include "support/run_environment.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <vector>
+#include <filesystem>
+#include <system_error>
 
 #include "output/result_writer.h"
 #include "state/process.h"
@@ -20,9 +20,10 @@ void resetTestModeProcess() {
 }  // namespace
 
 RunEnvironment::RunEnvironment() {
-  std::vector<char> cwd(4096);
-  if (::getcwd(cwd.data(), cwd.size()) != nullptr) previousDirectory_ = cwd.data();
-  if (::chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir_.path();
+  std::error_code error;
+  previousDirectory_ = std::filesystem::current_path(error).string();
+  std::filesystem::current_path(dir_.path(), error);
+  if (error) ADD_FAILURE() << "cannot enter " << dir_.path() << ": " << error.message();
   resetTestModeProcess();
   runParams.clientDataDir = dir_.path();
   resultWriterClose(resultFile);
@@ -33,7 +34,9 @@ RunEnvironment::RunEnvironment() {
 RunEnvironment::~RunEnvironment() {
   resultWriterClose(resultFile);
   resetTestModeProcess();
-  if (!previousDirectory_.empty() && ::chdir(previousDirectory_.c_str()) != 0) ADD_FAILURE();
+  std::error_code error;
+  if (!previousDirectory_.empty()) std::filesystem::current_path(previousDirectory_, error);
+  if (error) ADD_FAILURE() << "cannot go back to " << previousDirectory_;
 }
 
 std::string RunEnvironment::resultText() {

@@ -5,17 +5,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
   std::string base = std::string(VANTREL_TEST_BINARY_DIR) + "/scratch";
-  fs::create_directories(base);
-  std::string pattern = base + "/XXXXXX";
-  char* made = ::mkdtemp(&pattern[0]);
-  if (made == nullptr) ADD_FAILURE() << "mkdtemp failed under " << base;
-  path_ = pattern;
+  std::error_code error;
+  fs::create_directories(base, error);
+  // A name no other test process of the run picks: create_directory fails on
+  // an existing one, like mkdtemp, on every system.
+  static std::mt19937_64 random(std::random_device{}());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+    std::string candidate = base + "/" + name;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot create a scratch directory under " << base << ": " << error.message();
 }
 
 ScratchDir::~ScratchDir() {

@@ -1,26 +1,29 @@
 #include "support/stderr_capture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <unistd.h>  // dup and dup2; mingw-w64 has them too
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 
 #include "support/scratch_dir.h"
 
+// The capture file lives in a scratch directory of its own under the build
+// tree. It is opened in binary mode: on Windows, file descriptor 2 takes the
+// mode of the descriptor put in its place, and the text must come back as
+// written.
 StderrCapture::StderrCapture() {
   std::fflush(stderr);
-  char pattern[] = "/tmp/vantrel-stderr-XXXXXX";
-  int fd = ::mkstemp(pattern);
-  if (fd < 0) {
-    ADD_FAILURE() << "mkstemp failed";
+  path_ = dir_.file("stderr");
+  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot create " << path_;
+    path_.clear();
     return;
   }
-  path_ = pattern;
   savedFd_ = ::dup(2);
-  ::dup2(fd, 2);
-  ::close(fd);
+  ::dup2(fileno(file), 2);
+  std::fclose(file);
 }
 
 StderrCapture::~StderrCapture() {
@@ -29,7 +32,6 @@ StderrCapture::~StderrCapture() {
     ::dup2(savedFd_, 2);
     ::close(savedFd_);
   }
-  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 std::string StderrCapture::text() const {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/scratch_dir.h"
+
 class StderrCapture {
  public:
   StderrCapture();
@@ -17,6 +19,7 @@ class StderrCapture {
   std::string text() const;
 
  private:
+  ScratchDir dir_;  // removed after fd 2 is put back
   int savedFd_ = -1;
   std::string path_;
 };
