@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "result_file_check.h"
@@ -32,8 +33,12 @@ struct Handover {
   VantrelBuild second;
 };
 
+void PrintTo(const Handover& handover, std::ostream* out) {
+  *out << buildName(handover.first) << "_to_" << buildName(handover.second);
+}
+
 std::string handoverName(const ::testing::TestParamInfo<Handover>& info) {
-  return std::string(buildName(info.param.first)) + "_to_" + buildName(info.param.second);
+  return ::testing::PrintToString(info.param);
 }
 
 CollectionState loadedCache(const std::string& path) {
@@ -126,7 +131,7 @@ TEST_P(StateHandover, TheOtherBuildResumesFromTheSavedFiles) {
 
   // The running task's series carry on from the handed cache.
   CollectionState after = loadedCache(slot.file("cache"));
-  for (const TextMap CollectionState::*series :
+  for (TextMap CollectionState::*series :
        {&CollectionState::consoMap, &CollectionState::checkMap, &CollectionState::occupationMap}) {
     const std::string& was = (before.*series)[kResult];
     const std::string& now = (after.*series)[kResult];
