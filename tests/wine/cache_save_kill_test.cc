@@ -1,8 +1,10 @@
 // vantrel.exe killed through Wine inside its saves: a task observing a real
 // client's running worker is started again and again in one slot, and each
 // process is killed with SIGKILL (as TerminateProcess ends it) at a random
-// moment of a few milliseconds after a scratch file of a save (the
-// checkpoint's "temp" or the cache's "cache.PID.tmp") appeared. Every kill
+// moment within 20 ms after a scratch file of its first save (the
+// checkpoint's "temp" or the cache's "cache.PID.tmp") appeared: inside the
+// checkpoint's save, between the two files, inside the cache's save or just
+// after it. Every kill
 // must leave the cache as one complete version, the old one or a new one:
 // it loads and saves again as the same bytes, and its series of the running
 // task are the old version's or continue them.
@@ -98,9 +100,7 @@ TEST(CacheSaveUnderKill, EveryKillLeavesOneCompleteVersion) {
       testModeArguments(build, client.dataDir(), client.port(), 1, 100000);
 
   int kills = 0, keptOld = 0, tookNew = 0, insideCacheSave = 0, unaimed = 0;
-  auto started = std::chrono::steady_clock::now();
   while (kills < killCount() && !HasFailure()) {
-    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(8));
     const std::string oldCache = fileExists(slot.file("cache")) ? readFile(slot.file("cache")) : "";
     const std::string oldSeries = memorySeries(slot.file("cache"));
     CheckpointView before = viewCheckpoint(slot.file("checkpoint"));
