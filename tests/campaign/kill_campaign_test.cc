@@ -27,8 +27,11 @@
 // been accounted at least once.
 //
 // VANTREL_KILL_SEED replays a campaign's random choices (kill delays, cycle
-// lengths); VANTREL_KILL_COUNT sets the number of kills (default 200). The
-// moments reached inside the program still depend on the machine's timing.
+// lengths); VANTREL_KILL_COUNT sets the number of kills (default 200, 60 for
+// vantrel.exe, whose every start under Wine takes the better part of a
+// second). The moments reached inside the program still depend on the
+// machine's timing. tests/wine runs the same campaign on vantrel.exe, killed
+// through Wine: SIGKILL on its process ends it as TerminateProcess would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,6 +54,7 @@
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
+#include "support/vantrel_program.h"
 
 namespace {
 
@@ -66,7 +70,7 @@ unsigned long long campaignSeed() {
 int campaignKills() {
   const char* text = std::getenv("VANTREL_KILL_COUNT");
   if (text != nullptr && *text != '\0') return std::atoi(text);
-  return 200;
+  return testedBuild() == VantrelBuild::kWindows ? 60 : 200;
 }
 
 struct TaskShape {
@@ -119,10 +123,8 @@ std::string workUnitOf(const std::string& result) {
 class KillCampaign : public ::testing::Test {
  protected:
   std::vector<std::string> arguments(const TaskShape& shape) const {
-    return {"-t", client->dataDir(),
-            "-p", std::to_string(client->port()),
-            "-c", std::to_string(shape.cycleLength),
-            "-n", std::to_string(shape.cycleCount)};
+    return testModeArguments(testedBuild(), client->dataDir(), client->port(), shape.cycleLength,
+                             shape.cycleCount);
   }
 
   void startNewTask() {
@@ -270,8 +272,8 @@ class KillCampaign : public ::testing::Test {
 TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
   const unsigned long long seed = campaignSeed();
   const int kills = campaignKills();
-  std::cout << "kill campaign: seed " << seed << " (VANTREL_KILL_SEED=" << seed << " replays it), "
-            << kills << " kills" << std::endl;
+  std::cout << "kill campaign (" << buildName(testedBuild()) << " build): seed " << seed
+            << " (VANTREL_KILL_SEED=" << seed << " replays it), " << kills << " kills" << std::endl;
   RecordProperty("seed", std::to_string(seed));
   std::mt19937_64 random(seed);
   auto started = std::chrono::steady_clock::now();
@@ -320,7 +322,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
     std::string previous = fileExists(slot.file("out")) ? readFile(slot.file("out")) : "";
     size_t headersBefore = before.present ? viewResultFile(previous).episodes.size() : 0;
     int delay = nextDelay();
-    int pid = startChild(VANTREL_EXE, arguments(shape), slot.path(), slot.file("life.log"));
+    int pid = startVantrel(testedBuild(), arguments(shape), slot.path(), slot.file("life.log"));
     if (delay < 0) waitForOwnCycleMarker(headersBefore);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay < 0 ? -1 - delay : delay));
     int status = killAndReap(pid);
@@ -345,7 +347,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
   // them if it still has cycles to run.
   ASSERT_TRUE(waitFor([&] { return finishedResults(client->dataDir()) == kWorkerJobs; }, 240))
       << client->eventLog();
-  int pid = startChild(VANTREL_EXE, arguments(shape), slot.path(), slot.file("life.log"));
+  int pid = startVantrel(testedBuild(), arguments(shape), slot.path(), slot.file("life.log"));
   int status = waitChild(pid, shape.cycleCount * shape.cycleLength + 120);
   if (status == -1000) killAndReap(pid);
   ASSERT_EQ(status, 0) << readFile(slot.file("life.log"));
@@ -355,7 +357,7 @@ TEST_F(KillCampaign, SurvivesSigkillAtRandomMoments) {
   startNewTask();
   TaskShape closing;
   closing.cycleCount = 2;
-  pid = startChild(VANTREL_EXE, arguments(closing), slot.path(), slot.file("life.log"));
+  pid = startVantrel(testedBuild(), arguments(closing), slot.path(), slot.file("life.log"));
   status = waitChild(pid, 120);
   if (status == -1000) killAndReap(pid);
   ASSERT_EQ(status, 0) << readFile(slot.file("life.log"));

@@ -14,6 +14,7 @@
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
+#include "support/vantrel_program.h"
 
 namespace {
 
@@ -61,10 +62,9 @@ TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
   RealClient client(sandbox);
   ASSERT_TRUE(client.start()) << client.eventLog();
   ScratchDir task;
-  int pid = startChild(
-      VANTREL_EXE,
-      {"-t", client.dataDir(), "-p", std::to_string(client.port()), "-c", "15", "-n", "2"},
-      task.path());
+  int pid = startVantrel(testedBuild(),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 15, 2),
+                         task.path());
   int status = waitChild(pid, 120);
   if (status == -1000) ::kill(pid, SIGKILL);
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));

@@ -17,6 +17,7 @@
 #include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/stage_harness.h"
+#include "support/vantrel_program.h"
 
 namespace {
 
@@ -130,14 +131,14 @@ TEST_F(RealClientSampling, PassesIdentifyCountAndSample) {
   EXPECT_EQ(collectionState.runMap["wu_half_0;" + half], 3.0);
 }
 
-// The whole application in test mode, its working directory in a spare slot.
+// The whole application in test mode, its working directory in a spare slot
+// (the build the test program runs: tests/wine runs vantrel.exe).
 TEST_F(RealClientSampling, TestModeRunWritesTheTaskRecords) {
   std::string slot = client->dataDir() + "/slots/98";
   makeDirectories(slot);
-  ChildResult run = runChild(
-      VANTREL_EXE,
-      {"-t", client->dataDir(), "-p", std::to_string(client->port()), "-c", "2", "-n", "3"}, slot,
-      120);
+  ChildResult run = runVantrel(
+      testedBuild(), testModeArguments(testedBuild(), client->dataDir(), client->port(), 2, 3),
+      slot, 120);
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   std::string records = readFile(slot + "/out");
   const std::string half = "cpu;Sandbox Project;sbhalf|sbhalf (sandbox);x86_64-pc-linux-gnu;";

@@ -1,5 +1,6 @@
-// The whole road of a result, with the real vantrel program observing a real
-// BOINC client in test mode: a worker task runs, finishes, uploads to the
+// The whole road of a result, with the real vantrel program (of the build the
+// test program runs: tests/wine runs vantrel.exe) observing a real BOINC
+// client in test mode: a worker task runs, finishes, uploads to the
 // loopback project server and is reported; the scheduler's reply hands out a
 // new job, which the end of the run counts as new work.
 //
@@ -19,6 +20,7 @@
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
+#include "support/vantrel_program.h"
 
 namespace {
 
@@ -57,10 +59,9 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   RealClient client(project);
   ASSERT_TRUE(client.start()) << client.eventLog();
   ScratchDir task;
-  int pid = startChild(
-      VANTREL_EXE,
-      {"-t", client.dataDir(), "-p", std::to_string(client.port()), "-c", "18", "-n", "2"},
-      task.path());
+  int pid = startVantrel(testedBuild(),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 18, 2),
+                         task.path());
 
   // The worker's final times as the client stores them, while it still holds
   // the result.
