@@ -13,6 +13,12 @@ std::string clockSeconds(Dialect dialect, const std::string& column) {
          ", 4, 2) AS BIGINT) * 60 + CAST(substr(" + column + ", 7, 2) AS BIGINT) END";
 }
 
+// A non-negative number truncated to a whole one: PostgreSQL's cast rounds.
+std::string truncated(Dialect dialect, const std::string& expression) {
+  return dialect == Dialect::kSqlite ? "CAST(" + expression + " AS BIGINT)"
+                                     : "CAST(trunc(" + expression + ") AS BIGINT)";
+}
+
 // The narrowing shared by every query.
 //   task:     one row per task of a run (result name within a result file),
 //             from its first sighting to its run record (accounting, or the
@@ -176,6 +182,8 @@ bin_width AS (
   SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n
           WHERE n.w * 20 >= (SELECT max(mib) FROM peaks)) AS w)
 )";
+  const std::string peakBin = truncated(dialect, "pk.mib / b.w");
+  const std::string efficiencyBin = truncated(dialect, "final_cpu / final_elapsed * 10");
   const std::string efficiency =
       "CASE WHEN final_phase = 0 AND final_elapsed > 0 THEN "
       "final_cpu / final_elapsed END";
@@ -232,15 +240,19 @@ ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name LIMIT )"
 FROM point WHERE sample_index % )" +
                      step + R"( = 0 OR sample_index = n - 1
 ORDER BY file_id, result_name, series, sample_index)"},
-      {"peak_working_set", with + peaks + R"(SELECT pk.project, pk.app, pk.friendly_name,
-  CAST(pk.mib / b.w AS BIGINT) AS bin, b.w AS bin_mib, count(*) AS tasks
+      {"peak_working_set", with + peaks + "SELECT pk.project, pk.app, pk.friendly_name, " +
+                               peakBin + R"( AS bin, b.w AS bin_mib, count(*) AS tasks
 FROM peaks pk CROSS JOIN bin_width b
-GROUP BY pk.project, pk.app, pk.friendly_name, CAST(pk.mib / b.w AS BIGINT), b.w
+GROUP BY pk.project, pk.app, pk.friendly_name, )" +
+                               peakBin +
+                               R"(, b.w
 ORDER BY bin, pk.project, pk.app, pk.friendly_name)"},
-      {"cpu_efficiency", with + R"(SELECT project, app, friendly_name,
-  CAST(final_cpu / final_elapsed * 10 AS BIGINT) AS bin, count(*) AS tasks
+      {"cpu_efficiency", with + "SELECT project, app, friendly_name, " + efficiencyBin +
+                             R"( AS bin, count(*) AS tasks
 FROM fin WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu IS NOT NULL
-GROUP BY project, app, friendly_name, CAST(final_cpu / final_elapsed * 10 AS BIGINT)
+GROUP BY project, app, friendly_name, )" +
+                             efficiencyBin +
+                             R"(
 ORDER BY bin, project, app, friendly_name)"},
       {"app_stats", with + R"(SELECT project, app, friendly_name, count(*) AS tasks,
   count(peak_working_set) AS sampled,
