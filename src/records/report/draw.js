@@ -77,18 +77,6 @@
     f.dataset.state = 'drawn';
   }
 
-  // Bars per category, one dataset per group: {group, label, value} rows.
-  function grouped(items, labels, colour) {
-    const groups = [...new Set(items.map((i) => i.group))];
-    return groups.map((g) => ({
-      label: g, backgroundColor: colour(g),
-      data: labels.map((l) => {
-        const hit = items.find((i) => i.group === g && i.label === l);
-        return hit ? hit.value : null;
-      }).filter((v, i, all) => true),
-    }));
-  }
-
   function about(summary) {
     const n = meta.narrowing;
     const narrowing = [n.host !== null ? 'host ' + n.host : '', n.project ? 'project ' + n.project : '',
