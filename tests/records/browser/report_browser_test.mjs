@@ -26,7 +26,7 @@ function open(reportArgs = []) {
   const page = join(dir, 'report.html');
   run(['report', db, page, ...reportArgs]);
   const size = statSync(page).size;
-  const found = JSON.parse(execFileSync('node', [join(here, 'dump_report.mjs'), page,
+  const found = JSON.parse(execFileSync(process.execPath, [join(here, 'dump_report.mjs'), page,
     join(work, `report-${kase}.png`)], { encoding: 'utf8', timeout: 180000 }));
   assert.deepEqual(found.errors, [], 'script or console errors');
   assert.deepEqual(found.requests, [], 'the page must need no network');
