@@ -1,6 +1,7 @@
-// The report's queries in a PostgreSQL database, in one read-only
-// transaction (a consistent snapshot, and a role that may only read is
-// enough).
+// The report's queries in a PostgreSQL database, in one transaction (a
+// consistent snapshot) that is rolled back: it writes only temporary tables
+// of its session, so a role that may SELECT (and create temporary tables,
+// which PUBLIC may by default) is enough.
 #include <libpq-fe.h>
 
 #include <cstdio>
@@ -89,14 +90,21 @@ int checkSchema(const Session& s) {
   return kExitOk;
 }
 
-int runQuery(const Session& s, const ReportQuery& query, const ReportParameters& parameters,
-             ReportTable& table) {
+// A statement of the preparation; the one that reads $1 to $5 gets them.
+int prepareStep(const Session& s, const std::string& sql, const ReportParameters& parameters) {
   std::vector<const char*> params;
-  for (const std::string* p :
-       {&parameters.host, &parameters.project, &parameters.app, &parameters.from, &parameters.to}) {
-    params.push_back(p->empty() ? nullptr : p->c_str());
+  if (sql.find("$1") != std::string::npos) {
+    for (const std::string* p : {&parameters.host, &parameters.project, &parameters.app,
+                                 &parameters.from, &parameters.to}) {
+      params.push_back(p->empty() ? nullptr : p->c_str());
+    }
   }
-  Result result = execute(s, query.sql, params);
+  Result result = execute(s, sql, params);
+  return succeeded(result) ? kExitOk : fail(s, "preparing the report", result.get());
+}
+
+int runQuery(const Session& s, const ReportQuery& query, ReportTable& table) {
+  Result result = execute(s, query.sql, {});
   if (!succeeded(result)) {
     return fail(s, std::string("reading the report's ") + query.name, result.get());
   }
@@ -141,13 +149,17 @@ int readReportFromPostgres(const std::string& url, const ReportParameters& param
     std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(), reason.c_str());
     return kExitTransient;
   }
-  Result begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
+  Result begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
   if (!succeeded(begin)) return fail(s, "starting to read", begin.get());
   int code = checkSchema(s);
+  for (const std::string& statement : reportPreparation()) {
+    if (code != kExitOk) break;
+    code = prepareStep(s, statement, parameters);
+  }
   for (const ReportQuery& query : reportQueries(Dialect::kPostgres)) {
     if (code != kExitOk) break;
     tables.emplace_back();
-    code = runQuery(s, query, parameters, tables.back());
+    code = runQuery(s, query, tables.back());
   }
   execute(s, "ROLLBACK", {});
   return code;

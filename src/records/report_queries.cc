@@ -19,26 +19,33 @@ std::string truncated(Dialect dialect, const std::string& expression) {
                                      : "CAST(trunc(" + expression + ") AS BIGINT)";
 }
 
-// The narrowing shared by every query.
-//   task:     one row per task of a run (result name within a result file),
-//             from its first sighting to its run record (accounting, or the
-//             final phase when it still ran at the end)
-//   sel_task, sel_file: the tasks and runs the report covers
-//   acct:     the accounting records of finished tasks (series reduced to
-//             one row per record), each with the line of its task's run
-//             record: a task's accounting records are contiguous and end
-//             with it
-//   fin:      the covered tasks with their final values
-//   shown:    the latest runs, drawn as timelines
-std::string selection() {
+// The narrowing and the tasks' final values, computed once into temporary
+// tables of the session that every query then reads:
+//   report_params: the five parameters
+//   report_host:   each result file's host id (-1 when it has none)
+//   report_task:   the covered tasks, one row per task of a run (result name
+//                  within a result file), from its first sighting to its run
+//                  record (accounting, or the final phase when it still ran)
+//   report_file:   the covered runs
+//   report_acct:   the accounting records of their finished tasks (series
+//                  reduced to one row per record), each with the line of its
+//                  task's run record: a task's accounting records are
+//                  contiguous and end with it
+//   report_fin:    the covered tasks with their final values
+//   report_run, report_shown: the covered runs with their spans, and the
+//                  latest ones, drawn as timelines
+std::vector<std::string> preparation() {
   const std::string real = "DOUBLE PRECISION";
-  return R"(WITH params AS (
-  SELECT CAST($1 AS BIGINT) AS host, CAST($2 AS TEXT) AS project, CAST($3 AS TEXT) AS app,
-         CAST($4 AS BIGINT) AS t_from, CAST($5 AS BIGINT) AS t_to),
-host_of AS (
-  SELECT f.file_id, coalesce((SELECT min(h.hostid) FROM hostid h WHERE h.file_id = f.file_id), -1) AS hostid
-  FROM result_file f),
-task AS (
+  return {
+      "CREATE TEMP TABLE report_params (host BIGINT, project TEXT, app TEXT, t_from BIGINT, "
+      "t_to BIGINT)",
+      "INSERT INTO report_params VALUES ($1, $2, $3, $4, $5)",
+      R"(CREATE TEMP TABLE report_host AS
+  SELECT f.file_id, coalesce((SELECT min(h.hostid) FROM hostid h WHERE h.file_id = f.file_id), -1)
+         AS hostid
+  FROM result_file f)",
+      R"(CREATE TEMP TABLE report_task AS
+WITH task AS (
   SELECT file_id, result_name, min(project) AS project, min(app) AS app,
          min(friendly_name) AS friendly_name, min(time) AS first_seen,
          max(CASE WHEN accounted = 1 THEN time END) AS end_time,
@@ -50,70 +57,84 @@ task AS (
         UNION ALL
         SELECT file_id, result_name, project, app, friendly_name, time, 1, final_phase, weight,
                line, resources FROM run) x
-  GROUP BY file_id, result_name),
-sel_task AS (
-  SELECT t.*, h.hostid FROM task t JOIN host_of h ON h.file_id = t.file_id CROSS JOIN params p
-  WHERE (p.host IS NULL OR h.hostid = p.host)
-    AND (p.project IS NULL OR t.project = p.project)
-    AND (p.app IS NULL OR t.app = p.app OR t.friendly_name = p.app)
-    AND (p.t_from IS NULL OR coalesce(t.end_time, t.first_seen) >= p.t_from)
-    AND (p.t_to IS NULL OR t.first_seen <= p.t_to)),
-sel_file AS (
-  SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid
-  FROM result_file f JOIN host_of h ON h.file_id = f.file_id CROSS JOIN params p
-  WHERE (p.host IS NULL OR h.hostid = p.host)
-    AND ((p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)
-         OR f.file_id IN (SELECT file_id FROM sel_task))),
-acct_raw AS (
+  GROUP BY file_id, result_name)
+SELECT t.*, h.hostid FROM task t JOIN report_host h ON h.file_id = t.file_id
+  CROSS JOIN report_params p
+WHERE (p.host IS NULL OR h.hostid = p.host)
+  AND (p.project IS NULL OR t.project = p.project)
+  AND (p.app IS NULL OR t.app = p.app OR t.friendly_name = p.app)
+  AND (p.t_from IS NULL OR coalesce(t.end_time, t.first_seen) >= p.t_from)
+  AND (p.t_to IS NULL OR t.first_seen <= p.t_to))",
+      "CREATE INDEX report_task_file ON report_task (file_id, run_line)",
+      R"(CREATE TEMP TABLE report_file AS
+SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid
+FROM result_file f JOIN report_host h ON h.file_id = f.file_id CROSS JOIN report_params p
+WHERE (p.host IS NULL OR h.hostid = p.host)
+  AND ((p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)
+       OR f.file_id IN (SELECT file_id FROM report_task)))",
+      "CREATE INDEX report_file_id ON report_file (file_id)",
+      R"(CREATE TEMP TABLE report_acct AS
+WITH acct_raw AS (
   SELECT file_id, segment, line, time, 'upload' AS kind, CAST(output_bytes AS )" +
-         real + R"() AS v1,
+          real + R"() AS v1,
          CAST(final_cpu_time AS )" +
-         real + R"() AS v2, CAST(NULL AS )" + real + R"() AS v3 FROM upload
+          real + R"() AS v2, CAST(NULL AS )" + real + R"() AS v3
+  FROM upload WHERE file_id IN (SELECT file_id FROM report_file)
   UNION ALL SELECT file_id, segment, line, time, 'download', input_bytes, final_cpu_time, NULL
-  FROM download
+  FROM download WHERE file_id IN (SELECT file_id FROM report_file)
   UNION ALL SELECT file_id, segment, line, time, 'duree', final_cpu_time, final_elapsed_time, NULL
-  FROM duree
+  FROM duree WHERE file_id IN (SELECT file_id FROM report_file)
   UNION ALL SELECT file_id, segment, line, min(time), 'conso', max(working_set), count(*), NULL
-  FROM conso_sample GROUP BY file_id, segment, line
+  FROM conso_sample WHERE file_id IN (SELECT file_id FROM report_file)
+  GROUP BY file_id, segment, line
   UNION ALL SELECT file_id, segment, line, min(time), 'check', max(cpu_time), count(*),
          max(checkpoint_cpu_time)
-  FROM check_sample GROUP BY file_id, segment, line
+  FROM check_sample WHERE file_id IN (SELECT file_id FROM report_file)
+  GROUP BY file_id, segment, line
   UNION ALL SELECT file_id, segment, line, min(time), 'occupation', max(slot_kib), count(*), NULL
-  FROM occupation_sample GROUP BY file_id, segment, line),
-acct AS (
-  SELECT a.*, (SELECT min(r.line) FROM run r WHERE r.file_id = a.file_id
-               AND r.segment = a.segment AND r.line > a.line) AS run_line
-  FROM acct_raw a WHERE a.file_id IN (SELECT file_id FROM sel_file)),
-fin AS (
-  SELECT t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-         t.end_time, t.final_phase, t.weight, t.run_line,
-         max(CASE WHEN a.kind = 'upload' THEN a.v1 END) AS upload_bytes,
-         max(CASE WHEN a.kind = 'download' THEN a.v1 END) AS download_bytes,
-         coalesce(max(CASE WHEN a.kind = 'duree' THEN a.v1 END),
-                  max(CASE WHEN a.kind = 'upload' THEN a.v2 END)) AS final_cpu,
-         max(CASE WHEN a.kind = 'duree' THEN a.v2 END) AS final_elapsed,
-         max(CASE WHEN a.kind = 'conso' THEN a.v1 END) AS peak_working_set,
-         max(CASE WHEN a.kind = 'conso' THEN a.v2 END) AS conso_samples,
-         max(CASE WHEN a.kind = 'check' THEN a.v2 END) AS check_samples,
-         max(CASE WHEN a.kind = 'check' THEN a.v3 END) AS last_checkpoint,
-         max(CASE WHEN a.kind = 'occupation' THEN a.v1 END) AS peak_slot_kib,
-         max(CASE WHEN a.kind = 'occupation' THEN a.v2 END) AS occupation_samples
-  FROM sel_task t LEFT JOIN acct a ON a.file_id = t.file_id AND a.run_line = t.run_line
-  GROUP BY t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-           t.end_time, t.final_phase, t.weight, t.run_line),
-run_span AS (
-  SELECT f.file_id, f.result_name, f.hostid, f.segment_count, f.cut_writes,
-         (SELECT count(*) FROM cycle c WHERE c.file_id = f.file_id) AS cycles,
-         (SELECT count(*) FROM sel_task t WHERE t.file_id = f.file_id) AS tasks,
-         (SELECT min(t.first_seen) FROM sel_task t WHERE t.file_id = f.file_id) AS first_time,
-         (SELECT max(coalesce(t.end_time, t.first_seen)) FROM sel_task t
-          WHERE t.file_id = f.file_id) AS last_time
-  FROM sel_file f),
-shown AS (
-  SELECT * FROM run_span ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
-         std::to_string(kTimelineRuns) + R"()
-)";
+  FROM occupation_sample WHERE file_id IN (SELECT file_id FROM report_file)
+  GROUP BY file_id, segment, line)
+SELECT a.*, (SELECT min(r.line) FROM run r WHERE r.file_id = a.file_id
+             AND r.segment = a.segment AND r.line > a.line) AS run_line
+FROM acct_raw a)",
+      "CREATE INDEX report_acct_task ON report_acct (file_id, run_line)",
+      R"(CREATE TEMP TABLE report_fin AS
+SELECT t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
+       t.end_time, t.final_phase, t.weight, t.run_line,
+       max(CASE WHEN a.kind = 'upload' THEN a.v1 END) AS upload_bytes,
+       max(CASE WHEN a.kind = 'download' THEN a.v1 END) AS download_bytes,
+       coalesce(max(CASE WHEN a.kind = 'duree' THEN a.v1 END),
+                max(CASE WHEN a.kind = 'upload' THEN a.v2 END)) AS final_cpu,
+       max(CASE WHEN a.kind = 'duree' THEN a.v2 END) AS final_elapsed,
+       max(CASE WHEN a.kind = 'conso' THEN a.v1 END) AS peak_working_set,
+       max(CASE WHEN a.kind = 'conso' THEN a.v2 END) AS conso_samples,
+       max(CASE WHEN a.kind = 'check' THEN a.v2 END) AS check_samples,
+       max(CASE WHEN a.kind = 'check' THEN a.v3 END) AS last_checkpoint,
+       max(CASE WHEN a.kind = 'occupation' THEN a.v1 END) AS peak_slot_kib,
+       max(CASE WHEN a.kind = 'occupation' THEN a.v2 END) AS occupation_samples
+FROM report_task t LEFT JOIN report_acct a ON a.file_id = t.file_id AND a.run_line = t.run_line
+GROUP BY t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
+         t.end_time, t.final_phase, t.weight, t.run_line)",
+      R"(CREATE TEMP TABLE report_run AS
+SELECT f.file_id, f.result_name, f.hostid, f.segment_count, f.cut_writes,
+       (SELECT count(*) FROM cycle c WHERE c.file_id = f.file_id) AS cycles,
+       (SELECT count(*) FROM report_task t WHERE t.file_id = f.file_id) AS tasks,
+       (SELECT min(t.first_seen) FROM report_task t WHERE t.file_id = f.file_id) AS first_time,
+       (SELECT max(coalesce(t.end_time, t.first_seen)) FROM report_task t
+        WHERE t.file_id = f.file_id) AS last_time
+FROM report_file f)",
+      R"(CREATE TEMP TABLE report_shown AS
+SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+          std::to_string(kTimelineRuns),
+  };
 }
+
+// The queries' names for the temporary tables.
+const char* const kSelection = R"(WITH params AS (SELECT * FROM report_params),
+sel_task AS (SELECT * FROM report_task), sel_file AS (SELECT * FROM report_file),
+acct AS (SELECT * FROM report_acct), fin AS (SELECT * FROM report_fin),
+shown AS (SELECT * FROM report_shown)
+)";
 
 // Project, application and time narrowing of a table with those columns.
 std::string narrowed(const std::string& alias) {
@@ -125,8 +146,10 @@ std::string narrowed(const std::string& alias) {
 
 }  // namespace
 
+std::vector<std::string> reportPreparation() { return preparation(); }
+
 std::vector<ReportQuery> reportQueries(Dialect dialect) {
-  const std::string with = selection();
+  const std::string with = kSelection;
   const std::string timelineClock =
       R"(, clock AS (
   SELECT file_id, segment, line, 'cycle' AS kind, cycle AS number, )" +

@@ -1,8 +1,10 @@
-// The report's data, prepared by the database: read-only SELECTs over the
-// schema (version 1), one per table of the page. Every query takes the same
-// five parameters, $1 to $5: host id, project, application (name or
-// user-friendly name), from and to (Unix seconds); NULL leaves that
-// narrowing out.
+// The report's data, prepared by the database from the schema (version 1):
+// first statements that compute the narrowing and the tasks' final values
+// into temporary tables of the session (nothing of the database itself is
+// written), then one SELECT per table of the page. One statement of the
+// preparation takes the five parameters, $1 to $5: host id, project,
+// application (name or user-friendly name), from and to (Unix seconds); NULL
+// leaves that narrowing out.
 #ifndef VANTREL_RECORDS_REPORT_QUERIES_H
 #define VANTREL_RECORDS_REPORT_QUERIES_H
 
@@ -24,6 +26,8 @@ constexpr int kSeriesTasks = 8;
 // A series is thinned to about this many points (its first and last kept).
 constexpr int kSeriesPoints = 200;
 
+// Run in this order before the queries; the same for both databases.
+std::vector<std::string> reportPreparation();
 std::vector<ReportQuery> reportQueries(Dialect dialect);
 
 #endif

@@ -1,5 +1,6 @@
 // The report's queries in a SQLite database, opened read-only: a report
-// never creates a database nor writes to one.
+// never creates a database nor writes to one (its temporary tables live in
+// the connection's own temporary database).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -66,18 +67,12 @@ ReportCell cellOf(sqlite3_stmt* s, int column) {
   return cell;
 }
 
-int runQuery(sqlite3* db, const std::string& path, const ReportQuery& query,
-             const ReportParameters& parameters, ReportTable& table) {
+int runQuery(sqlite3* db, const std::string& path, const ReportQuery& query, ReportTable& table) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, query.sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     return fail(db, path, std::string("preparing the report's ") + query.name);
   }
   Statement statement(raw);
-  bind(raw, "$1", parameters.host, true);
-  bind(raw, "$2", parameters.project, false);
-  bind(raw, "$3", parameters.app, false);
-  bind(raw, "$4", parameters.from, true);
-  bind(raw, "$5", parameters.to, true);
   table.name = query.name;
   int columns = sqlite3_column_count(raw);
   for (int c = 0; c < columns; ++c) table.columns.push_back(sqlite3_column_name(raw, c));
@@ -89,6 +84,23 @@ int runQuery(sqlite3* db, const std::string& path, const ReportQuery& query,
     table.rows.push_back(std::move(row));
   }
   if (step != SQLITE_DONE) return fail(db, path, std::string("reading the report's ") + query.name);
+  return kExitOk;
+}
+
+// A statement of the preparation, run to its end.
+int prepareStep(sqlite3* db, const std::string& path, const std::string& sql,
+                const ReportParameters& parameters) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    return fail(db, path, "preparing the report");
+  }
+  Statement statement(raw);
+  bind(raw, "$1", parameters.host, true);
+  bind(raw, "$2", parameters.project, false);
+  bind(raw, "$3", parameters.app, false);
+  bind(raw, "$4", parameters.from, true);
+  bind(raw, "$5", parameters.to, true);
+  if (sqlite3_step(raw) != SQLITE_DONE) return fail(db, path, "preparing the report");
   return kExitOk;
 }
 
@@ -139,10 +151,14 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     return fail(raw, path, "starting to read");
   }
   code = checkSchema(raw, path);
+  for (const std::string& statement : reportPreparation()) {
+    if (code != kExitOk) break;
+    code = prepareStep(raw, path, statement, parameters);
+  }
   for (const ReportQuery& query : reportQueries(Dialect::kSqlite)) {
     if (code != kExitOk) break;
     tables.emplace_back();
-    code = runQuery(raw, path, query, parameters, tables.back());
+    code = runQuery(raw, path, query, tables.back());
   }
   sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   return code;
