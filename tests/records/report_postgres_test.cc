@@ -97,6 +97,35 @@ TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
   EXPECT_NE(page.find("busy_wu_0"), std::string::npos);
   EXPECT_EQ(page.find("1'='1"), std::string::npos) << "--host 4242 leaves host 1 out";
 
+  // A role that may only read the tables is enough, and the report leaves
+  // nothing behind in the database.
+  PGconn* conn = PQconnectdb(server_.url.c_str());
+  for (const char* sql : {"CREATE ROLE reader LOGIN", "GRANT USAGE ON SCHEMA public TO reader",
+                          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader"}) {
+    PGresult* result = PQexec(conn, sql);
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << sql << PQerrorMessage(conn);
+    PQclear(result);
+  }
+  auto tableCount = [&] {
+    PGresult* result = PQexec(conn,
+                              "SELECT count(*) FROM pg_class WHERE relkind IN ('r', 'v')"
+                              " AND relnamespace = 'public'::regnamespace");
+    std::string count = PQresultStatus(result) == PGRES_TUPLES_OK ? PQgetvalue(result, 0, 0) : "";
+    PQclear(result);
+    return count;
+  };
+  std::string tablesBefore = tableCount();
+  std::string reader = "postgresql:///records?host=" + server_.directory + "&user=reader";
+  ToolResult asReader = runTool({"report", reader, out, "--host", "4242"});
+  EXPECT_EQ(asReader.status, 0) << asReader.standardError;
+  std::string again = readText(out);
+  EXPECT_EQ(again.substr(again.find("id=\"report-data\"")),
+            page.substr(page.find("id=\"report-data\"")))
+      << "the same data as the owner's";
+  page = again;
+  EXPECT_EQ(tableCount(), tablesBefore);
+  PQfinish(conn);
+
   // A server that is not there: transient, and the page is kept whole.
   std::string gone = "postgresql:///records?host=" + scratch.path + "&user=records";
   ToolResult unreachable = runTool({"report", gone, out});
