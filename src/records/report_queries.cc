@@ -150,8 +150,14 @@ std::vector<std::string> reportPreparation() { return preparation(); }
 
 std::vector<ReportQuery> reportQueries(Dialect dialect) {
   const std::string with = kSelection;
+  // The cycle markers and the restarts carry only the host's clock time of
+  // day: within a process start, each one lies the forward difference of
+  // clock times after the one before it (elapsed), and the first
+  // time-stamped record of the process start, written in the cycle before
+  // it, gives the Unix time of that cycle. A process start without such a
+  // record is placed within half a day of another one's.
   const std::string timelineClock =
-      R"(, clock AS (
+      R"(, clock_read AS (
   SELECT file_id, segment, line, 'cycle' AS kind, cycle AS number, )" +
       clockSeconds(dialect, "log_prefix") + R"( AS tod
   FROM cycle WHERE file_id IN (SELECT file_id FROM shown)
@@ -159,14 +165,24 @@ std::vector<ReportQuery> reportQueries(Dialect dialect) {
   SELECT file_id, segment, line, 'restart', segment, )" +
       clockSeconds(dialect, "log_prefix") + R"(
   FROM method WHERE segment > 1 AND file_id IN (SELECT file_id FROM shown)),
-anchor AS (
+clock AS (
+  SELECT s.*, sum(s.step) OVER (PARTITION BY s.file_id, s.segment ORDER BY s.line
+                                ROWS UNBOUNDED PRECEDING) AS elapsed
+  FROM (SELECT r.*, coalesce((r.tod - lag(r.tod) OVER (PARTITION BY r.file_id, r.segment
+                                                       ORDER BY r.line) + 86400) % 86400, 0)
+               AS step
+        FROM clock_read r WHERE r.tod IS NOT NULL) s),
+anchor_cycle AS (
   SELECT r.file_id, r.segment, r.time,
-         (SELECT c.tod FROM clock c WHERE c.file_id = r.file_id AND c.segment = r.segment
-          AND c.kind = 'cycle' AND c.line < r.line ORDER BY c.line DESC LIMIT 1) AS tod
+         (SELECT max(c.line) FROM clock c WHERE c.file_id = r.file_id AND c.segment = r.segment
+          AND c.kind = 'cycle' AND c.line < r.line) AS line
   FROM resources r
   WHERE r.file_id IN (SELECT file_id FROM shown)
     AND r.line = (SELECT min(r2.line) FROM resources r2 WHERE r2.file_id = r.file_id
-                  AND r2.segment = r.segment))
+                  AND r2.segment = r.segment)),
+anchor AS (
+  SELECT a.file_id, a.segment, a.time, c.tod, c.elapsed
+  FROM anchor_cycle a JOIN clock c ON c.file_id = a.file_id AND c.line = a.line)
 )";
   const std::string seriesRows =
       R"(, picked AS (
@@ -242,12 +258,11 @@ FROM shown ORDER BY coalesce(last_time, 0) DESC, file_id DESC)"},
 FROM sel_task WHERE file_id IN (SELECT file_id FROM shown)
 ORDER BY file_id, first_seen, result_name)"},
       {"timeline_events", with + timelineClock + R"(SELECT c.file_id, c.kind, c.number,
-  a.time + (c.tod - a.tod + 129600) % 86400 - 43200 AS time
-FROM clock c JOIN anchor a ON a.file_id = c.file_id AND a.tod IS NOT NULL AND a.segment = coalesce(
-  (SELECT a2.segment FROM anchor a2 WHERE a2.file_id = c.file_id AND a2.segment = c.segment
-   AND a2.tod IS NOT NULL),
-  (SELECT min(a3.segment) FROM anchor a3 WHERE a3.file_id = c.file_id AND a3.tod IS NOT NULL))
-WHERE c.tod IS NOT NULL
+  CASE WHEN a.segment = c.segment THEN a.time + c.elapsed - a.elapsed
+       ELSE a.time + (c.tod - a.tod + 129600) % 86400 - 43200 END AS time
+FROM clock c JOIN anchor a ON a.file_id = c.file_id AND a.segment = coalesce(
+  (SELECT a2.segment FROM anchor a2 WHERE a2.file_id = c.file_id AND a2.segment = c.segment),
+  (SELECT min(a3.segment) FROM anchor a3 WHERE a3.file_id = c.file_id))
 ORDER BY c.file_id, c.kind, c.number)"},
       {"tasks", with + R"(SELECT * FROM (
   SELECT file_id, result_name, hostid, project, app, friendly_name, first_seen, end_time,

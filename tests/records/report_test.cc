@@ -261,4 +261,30 @@ TEST(ReportData, NarrowingByHostProjectApplicationAndTime) {
   }
 }
 
+TEST(ReportData, CyclesOfALongRunFollowTheHostClockPastMidnight) {
+  // Cycle markers carry only the host's clock time: a run that passes
+  // midnight and goes on for more than half a day is placed cycle after
+  // cycle from the record times of its first cycle.
+  ScratchDir scratch;
+  std::string file = scratch.file("long.txt");
+  writeText(file,
+            "23:59:58 (100): method 3;2098\n"
+            "Longueur_wu;180\n"
+            "Credit_cycle;7.000000;3\n"
+            "23:59:58 (100): cycle1\n"
+            "hostid;7\n"
+            "p_model;cpu;1;1\n"
+            "1797465598;resources;a_wu_0;cpu;P;app|App;x86_64-pc-linux-gnu;;1 CPUs\n"
+            "00:00:03 (100): cycle2\n"
+            "13:00:03 (100): cycle3\n"
+            "1797512403;run;a_wu_0;cpu;P;app|App;x86_64-pc-linux-gnu;;3;1 CPUs\n");
+  std::string db = scratch.file("records.sqlite");
+  ToolResult load = runTool({"load", db, "long", file});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  std::vector<ReportTable> tables;
+  ASSERT_EQ(readReportTables(db, {}, tables), kExitOk);
+  EXPECT_EQ(column(table(tables, "timeline_events"), "time"),
+            (std::vector<std::string>{"1797465598", "1797465603", "1797512403"}));
+}
+
 }  // namespace
