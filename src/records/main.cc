@@ -4,6 +4,8 @@
 //   vantrel-records load DATABASE RESULT_NAME FILE...
 //   vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID
 //   vantrel-records --error N WU_NAME WU_ID BATCH_ID
+//   vantrel-records report DATABASE OUT.html [--host ID] [--project NAME]
+//                          [--app NAME] [--from TIME] [--to TIME]
 //
 // DATABASE is a SQLite file, or a postgresql:// URL. The last form is the
 // one BOINC's script_assimilator uses for a work unit without a canonical
@@ -18,6 +20,7 @@
 #include "records/check.h"
 #include "records/exit_codes.h"
 #include "records/load.h"
+#include "records/report.h"
 
 namespace {
 
@@ -28,6 +31,10 @@ int usage() {
                "       vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID\n"
                "       vantrel-records --error N WU_NAME WU_ID BATCH_ID"
                "  (database from VANTREL_RECORDS_DATABASE)\n"
+               "       vantrel-records report DATABASE OUT.html [--host ID] [--project NAME]"
+               " [--app NAME]\n"
+               "                              [--from TIME] [--to TIME]"
+               "  (TIME: Unix seconds or YYYY-MM-DD[THH:MM[:SS]Z], UTC)\n"
                "DATABASE: a SQLite file, or a postgresql:// URL\n");
   return kExitUsage;
 }
@@ -65,6 +72,15 @@ int main(int argc, char** argv) {
   }
   if (args.size() >= 4 && args[0] == "load") {
     return loadResult(args[1], args[2], {args.begin() + 3, args.end()});
+  }
+  if (!args.empty() && args[0] == "report") {
+    ReportRequest request;
+    std::string error;
+    if (!parseReportArguments({args.begin() + 1, args.end()}, request, error)) {
+      std::fprintf(stderr, "vantrel-records: %s\n", error.c_str());
+      return usage();
+    }
+    return writeReport(request);
   }
   if (!args.empty() && args[0] == "--error") {
     const char* database = std::getenv("VANTREL_RECORDS_DATABASE");

@@ -1,9 +1,12 @@
 // Runs the sandbox's main scenario once and prints what Vantrel reported:
 // its uploaded result file, then a short summary.
 //   vantrel_sandbox [CYCLE_LENGTH [CYCLE_COUNT]]
-// Set VANTREL_KEEP_SCRATCH to keep the client's data directory.
+// Set VANTREL_KEEP_SCRATCH to keep the client's data directory, and
+// VANTREL_SANDBOX_RESULT to a path to have the uploaded result file written
+// there as well (scripts/demo makes its report from it).
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "full_run.h"
 #include "result_records.h"
@@ -31,6 +34,15 @@ int main(int argc, char** argv) {
   std::printf("== Vantrel's result file, as uploaded to the project:\n%s",
               outcome.resultText.c_str());
   std::printf("== summary\n%s", summarize(outcome.resultText).c_str());
+  if (const char* copy = std::getenv("VANTREL_SANDBOX_RESULT")) {
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out << outcome.resultText;
+    out.close();
+    if (!out) {
+      std::printf("== cannot write the result file to %s\n", copy);
+      return 1;
+    }
+  }
   for (const std::string& library : outcome.vantrelLibraries) {
     std::printf("BOINC library loaded by the task: %s\n", library.c_str());
   }

@@ -1,0 +1,14 @@
+// vantrel-records report: the loaded records as one page of charts.
+#ifndef VANTREL_RECORDS_REPORT_H
+#define VANTREL_RECORDS_REPORT_H
+
+#include "records/report_options.h"
+
+// Reads the database (SQLite path or postgresql:// URL) in one snapshot and
+// writes the page to request.output, replacing it whole or not at all.
+// Returns an ExitCode: kExitTransient when the database cannot be read now
+// or the page cannot be written, kExitDatabase when the database is not one
+// of this schema version.
+int writeReport(const ReportRequest& request);
+
+#endif

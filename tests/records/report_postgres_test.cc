@@ -1,0 +1,137 @@
+// vantrel-records report from a real PostgreSQL server started for these
+// tests: the same real result files loaded into PostgreSQL and into SQLite
+// give the very same data for the page, however narrowed; and the report's
+// failures against a server.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <filesystem>
+
+#include "postgres_server.h"
+#include "records/exit_codes.h"
+#include "records/report_json.h"
+#include "records/report_source.h"
+#include "records_test_support.h"
+
+namespace {
+
+class PostgresReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { startError_ = startPostgres(server_); }
+  static void TearDownTestSuite() { stopPostgres(server_); }
+
+  void SetUp() override {
+    ASSERT_EQ(startError_, "");
+    PGconn* conn = PQconnectdb(server_.url.c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    for (const char* sql : {"SET client_min_messages = warning", "DROP SCHEMA public CASCADE",
+                            "CREATE SCHEMA public"}) {
+      PGresult* result = PQexec(conn, sql);
+      EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << sql << PQerrorMessage(conn);
+      PQclear(result);
+    }
+    PQfinish(conn);
+  }
+
+  // The three real result files, loaded into both databases.
+  void loadRealRuns(const std::string& sqlite) {
+    for (auto [name, file] : {std::pair{"sandbox_8", "sandbox-8-cycles.txt"},
+                              {"restarted", "sandbox-restarted.txt"},
+                              {"odd", "real-client-odd-names.txt"}}) {
+      for (const std::string& db : {server_.url, sqlite}) {
+        ToolResult load = runTool({"load", db, name, sourceData(file)});
+        ASSERT_EQ(load.status, 0) << load.standardError;
+      }
+    }
+  }
+
+  static PostgresServer server_;
+  static std::string startError_;
+};
+PostgresServer PostgresReport::server_;
+std::string PostgresReport::startError_;
+
+TEST_F(PostgresReport, SameDataAsSqliteHoweverNarrowed) {
+  ScratchDir scratch;
+  std::string sqlite = scratch.file("records.sqlite");
+  loadRealRuns(sqlite);
+  const ReportParameters cases[] = {
+      {},
+      {"4242", "", "", "", ""},
+      {"", "Proj 'single' \"double\" [0] (p) é中", "", "", ""},
+      {"", "", "Worker", "", ""},
+      {"", "", "", "1797418300", "1797418310"},
+      {"1", "", "", "", "1797418300"},
+  };
+  for (const ReportParameters& parameters : cases) {
+    std::vector<ReportTable> fromPostgres, fromSqlite;
+    ASSERT_EQ(readReportTables(server_.url, parameters, fromPostgres), kExitOk);
+    ASSERT_EQ(readReportTables(sqlite, parameters, fromSqlite), kExitOk);
+    std::string postgresJson = tablesJson(fromPostgres);
+    EXPECT_EQ(postgresJson, tablesJson(fromSqlite))
+        << parameters.host << "|" << parameters.project << "|" << parameters.app << "|"
+        << parameters.from << "|" << parameters.to;
+    bool whole = parameters.host.empty() && parameters.project.empty() && parameters.app.empty() &&
+                 parameters.from.empty() && parameters.to.empty();
+    if (whole) {
+      EXPECT_NE(postgresJson.find("\"rows\":[[3,2,0,7,"), std::string::npos)
+          << postgresJson.substr(0, 300);
+    }
+  }
+}
+
+TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
+  ScratchDir scratch;
+  std::string out = scratch.file("report.html");
+  // No schema yet: refused, nothing written.
+  ToolResult empty = runTool({"report", server_.url, out});
+  EXPECT_EQ(empty.status, kExitDatabase);
+  EXPECT_NE(empty.standardError.find("not a database of vantrel-records"), std::string::npos)
+      << empty.standardError;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  loadRealRuns(scratch.file("records.sqlite"));
+  ToolResult report = runTool({"report", server_.url, out, "--host", "4242"});
+  ASSERT_EQ(report.status, 0) << report.standardError;
+  std::string page = readText(out);
+  EXPECT_NE(page.find("busy_wu_0"), std::string::npos);
+  EXPECT_EQ(page.find("1'='1"), std::string::npos) << "--host 4242 leaves host 1 out";
+
+  // A role that may only read the tables is enough, and the report leaves
+  // nothing behind in the database.
+  PGconn* conn = PQconnectdb(server_.url.c_str());
+  for (const char* sql : {"CREATE ROLE reader LOGIN", "GRANT USAGE ON SCHEMA public TO reader",
+                          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader"}) {
+    PGresult* result = PQexec(conn, sql);
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << sql << PQerrorMessage(conn);
+    PQclear(result);
+  }
+  auto tableCount = [&] {
+    PGresult* result = PQexec(conn,
+                              "SELECT count(*) FROM pg_class WHERE relkind IN ('r', 'v')"
+                              " AND relnamespace = 'public'::regnamespace");
+    std::string count = PQresultStatus(result) == PGRES_TUPLES_OK ? PQgetvalue(result, 0, 0) : "";
+    PQclear(result);
+    return count;
+  };
+  std::string tablesBefore = tableCount();
+  std::string reader = "postgresql:///records?host=" + server_.directory + "&user=reader";
+  ToolResult asReader = runTool({"report", reader, out, "--host", "4242"});
+  EXPECT_EQ(asReader.status, 0) << asReader.standardError;
+  std::string again = readText(out);
+  EXPECT_EQ(again.substr(again.find("id=\"report-data\"")),
+            page.substr(page.find("id=\"report-data\"")))
+      << "the same data as the owner's";
+  page = again;
+  EXPECT_EQ(tableCount(), tablesBefore);
+  PQfinish(conn);
+
+  // A server that is not there: transient, and the page is kept whole.
+  std::string gone = "postgresql:///records?host=" + scratch.path + "&user=records";
+  ToolResult unreachable = runTool({"report", gone, out});
+  EXPECT_EQ(unreachable.status, kExitTransient);
+  EXPECT_NE(unreachable.standardError.find("cannot connect"), std::string::npos);
+  EXPECT_EQ(readText(out), page);
+}
+
+}  // namespace
