@@ -8,6 +8,7 @@
 
 #include "records/database_url.h"
 #include "records/exit_codes.h"
+#include "records/postgres_handles.h"
 #include "records/schema.h"
 #include "records/text_encoding.h"
 
@@ -18,14 +19,8 @@ namespace {
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986359924, 1)";
 constexpr size_t kCopyChunkBytes = 1 << 20;
 
-struct CloseConnection {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-struct ClearResult {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Connection = std::unique_ptr<PGconn, CloseConnection>;
-using Result = std::unique_ptr<PGresult, ClearResult>;
+using Connection = PostgresConnection;
+using Result = PostgresResult;
 
 struct Session {
   PGconn* conn;

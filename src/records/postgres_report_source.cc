@@ -11,20 +11,15 @@
 
 #include "records/database_url.h"
 #include "records/exit_codes.h"
+#include "records/postgres_handles.h"
 #include "records/report_queries.h"
 #include "records/report_source.h"
 #include "records/schema.h"
 
 namespace {
 
-struct CloseConnection {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-struct ClearResult {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Connection = std::unique_ptr<PGconn, CloseConnection>;
-using Result = std::unique_ptr<PGresult, ClearResult>;
+using Connection = PostgresConnection;
+using Result = PostgresResult;
 
 // Type OIDs of PostgreSQL's built-in numeric types (pg_type.dat).
 bool isNumericType(Oid type) {

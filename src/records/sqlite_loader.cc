@@ -7,39 +7,18 @@
 
 #include "records/exit_codes.h"
 #include "records/schema.h"
+#include "records/sqlite_handles.h"
 #include "records/text_encoding.h"
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 120000;
-
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-int exitCodeOf(int sqliteCode) {
-  switch (sqliteCode & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOMEM:
-      return kExitTransient;
-    default:
-      return kExitDatabase;
-  }
-}
+using Database = SqliteDatabase;
+using Statement = SqliteStatement;
 
 int fail(sqlite3* db, const std::string& path, const char* what) {
   int code = sqlite3_extended_errcode(db);
   std::fprintf(stderr, "vantrel-records: %s: %s: %s\n", path.c_str(), what, sqlite3_errmsg(db));
-  return exitCodeOf(code);
+  return sqliteExitCode(code);
 }
 
 int execute(sqlite3* db, const std::string& path, const std::string& sql) {
@@ -96,7 +75,7 @@ int openDatabase(const std::string& path, Database& db) {
     }
     return fail(raw, path, "cannot open the database");
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, kSqliteBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
   return kExitOk;
 }

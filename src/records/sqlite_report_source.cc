@@ -11,28 +11,18 @@
 #include "records/report_queries.h"
 #include "records/report_source.h"
 #include "records/schema.h"
+#include "records/sqlite_handles.h"
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 120000;
-
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+using Database = SqliteDatabase;
+using Statement = SqliteStatement;
 
 int fail(sqlite3* db, const std::string& path, const std::string& what) {
-  int code = sqlite3_errcode(db);
+  int code = sqlite3_extended_errcode(db);
   std::fprintf(stderr, "vantrel-records: %s: %s: %s\n", path.c_str(), what.c_str(),
                sqlite3_errmsg(db));
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR ||
-                 code == SQLITE_NOMEM || code == SQLITE_CANTOPEN
-             ? kExitTransient
-             : kExitDatabase;
+  return sqliteExitCode(code);
 }
 
 void bind(sqlite3_stmt* s, const char* name, const std::string& value, bool integer) {
@@ -145,7 +135,7 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     }
     return fail(raw, path, "cannot open the database");
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, kSqliteBusyTimeoutMs);
   // One read transaction: every table of the page sees the same loads.
   if (sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return fail(raw, path, "starting to read");
