@@ -3,12 +3,10 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
-#include "records/database_url.h"
 #include "records/exit_codes.h"
-#include "records/postgres_handles.h"
+#include "records/postgres_session.h"
 #include "records/schema.h"
 #include "records/text_encoding.h"
 
@@ -21,30 +19,10 @@ constexpr size_t kCopyChunkBytes = 1 << 20;
 
 using Connection = PostgresConnection;
 using Result = PostgresResult;
-
-struct Session {
-  PGconn* conn;
-  std::string name;  // the URL without its credentials
-  std::string url;   // for taking its passwords out of messages
-};
-
-// Lost connections, deadlocks, lack of resources and shutdowns pass; the
-// rest needs someone to look.
-int exitCodeOf(const PGresult* result) {
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  if (state == nullptr) return kExitTransient;
-  for (const char* transientClass : {"08", "40", "53", "57", "58"}) {
-    if (std::strncmp(state, transientClass, 2) == 0) return kExitTransient;
-  }
-  return kExitDatabase;
-}
+using Session = PostgresSession;
 
 int fail(const Session& s, const char* what, const PGresult* result) {
-  std::string message =
-      withoutPasswords(result ? PQresultErrorMessage(result) : PQerrorMessage(s.conn), s.url);
-  if (message.empty() || message.back() != '\n') message += '\n';
-  std::fprintf(stderr, "vantrel-records: %s: %s: %s", s.name.c_str(), what, message.c_str());
-  return exitCodeOf(result);
+  return postgresFailure(s, what, result);
 }
 
 // A statement with text parameters; value receives the first field of the
@@ -66,16 +44,8 @@ int run(const Session& s, const char* what, const std::string& sql,
 }
 
 int connect(const std::string& url, Connection& conn, Session& s) {
-  s.name = printableUrl(url);
-  s.url = url;
-  conn.reset(PQconnectdb(url.c_str()));
-  s.conn = conn.get();
-  if (conn == nullptr || PQstatus(conn.get()) != CONNECTION_OK) {
-    std::string reason =
-        conn ? withoutPasswords(PQerrorMessage(conn.get()), url) : "out of memory\n";
-    std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(), reason.c_str());
-    return kExitTransient;
-  }
+  int code = connectPostgres(url, conn, s);
+  if (code != kExitOk) return code;
   if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
   return run(s, "setting the session", "SET client_min_messages = warning");
 }

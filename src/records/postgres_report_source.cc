@@ -9,9 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "records/database_url.h"
 #include "records/exit_codes.h"
-#include "records/postgres_handles.h"
+#include "records/postgres_session.h"
 #include "records/report_queries.h"
 #include "records/report_source.h"
 #include "records/schema.h"
@@ -20,6 +19,7 @@ namespace {
 
 using Connection = PostgresConnection;
 using Result = PostgresResult;
+using Session = PostgresSession;
 
 // Type OIDs of PostgreSQL's built-in numeric types (pg_type.dat).
 bool isNumericType(Oid type) {
@@ -36,24 +36,8 @@ bool isNumericType(Oid type) {
   }
 }
 
-struct Session {
-  PGconn* conn;
-  std::string name;
-  std::string url;
-};
-
 int fail(const Session& s, const std::string& what, const PGresult* result) {
-  std::string message =
-      withoutPasswords(result ? PQresultErrorMessage(result) : PQerrorMessage(s.conn), s.url);
-  if (message.empty() || message.back() != '\n') message += '\n';
-  std::fprintf(stderr, "vantrel-records: %s: %s: %s", s.name.c_str(), what.c_str(),
-               message.c_str());
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  if (state == nullptr) return kExitTransient;
-  for (const char* transientClass : {"08", "40", "53", "57", "58"}) {
-    if (std::strncmp(state, transientClass, 2) == 0) return kExitTransient;
-  }
-  return kExitDatabase;
+  return postgresFailure(s, what, result);
 }
 
 Result execute(const Session& s, const std::string& sql, const std::vector<const char*>& params) {
@@ -135,15 +119,10 @@ int runQuery(const Session& s, const ReportQuery& query, ReportTable& table) {
 
 int readReportFromPostgres(const std::string& url, const ReportParameters& parameters,
                            std::vector<ReportTable>& tables) {
-  Session s{nullptr, printableUrl(url), url};
-  Connection conn(PQconnectdb(url.c_str()));
-  s.conn = conn.get();
-  if (conn == nullptr || PQstatus(conn.get()) != CONNECTION_OK) {
-    std::string reason =
-        conn ? withoutPasswords(PQerrorMessage(conn.get()), url) : "out of memory\n";
-    std::fprintf(stderr, "vantrel-records: %s: cannot connect: %s", s.name.c_str(), reason.c_str());
-    return kExitTransient;
-  }
+  Session s;
+  Connection conn;
+  int connected = connectPostgres(url, conn, s);
+  if (connected != kExitOk) return connected;
   Result begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
   if (!succeeded(begin)) return fail(s, "starting to read", begin.get());
   int code = checkSchema(s);

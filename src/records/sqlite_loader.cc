@@ -7,7 +7,7 @@
 
 #include "records/exit_codes.h"
 #include "records/schema.h"
-#include "records/sqlite_handles.h"
+#include "records/sqlite_database.h"
 #include "records/text_encoding.h"
 
 namespace {
@@ -16,9 +16,7 @@ using Database = SqliteDatabase;
 using Statement = SqliteStatement;
 
 int fail(sqlite3* db, const std::string& path, const char* what) {
-  int code = sqlite3_extended_errcode(db);
-  std::fprintf(stderr, "vantrel-records: %s: %s: %s\n", path.c_str(), what, sqlite3_errmsg(db));
-  return sqliteExitCode(code);
+  return sqliteFailure(db, path, what);
 }
 
 int execute(sqlite3* db, const std::string& path, const std::string& sql) {
@@ -64,20 +62,7 @@ void bindValue(sqlite3_stmt* s, int index, const Column& column, const Value& va
 }
 
 int openDatabase(const std::string& path, Database& db) {
-  sqlite3* raw = nullptr;
-  int code =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  db.reset(raw);
-  if (code != SQLITE_OK) {
-    if (raw == nullptr) {
-      std::fprintf(stderr, "vantrel-records: %s: cannot open the database\n", path.c_str());
-      return kExitTransient;
-    }
-    return fail(raw, path, "cannot open the database");
-  }
-  sqlite3_busy_timeout(raw, kSqliteBusyTimeoutMs);
-  sqlite3_extended_result_codes(raw, 1);
-  return kExitOk;
+  return openSqliteDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db);
 }
 
 // The schema version of a database that has one, else 0.

@@ -11,7 +11,7 @@
 #include "records/report_queries.h"
 #include "records/report_source.h"
 #include "records/schema.h"
-#include "records/sqlite_handles.h"
+#include "records/sqlite_database.h"
 
 namespace {
 
@@ -19,10 +19,7 @@ using Database = SqliteDatabase;
 using Statement = SqliteStatement;
 
 int fail(sqlite3* db, const std::string& path, const std::string& what) {
-  int code = sqlite3_extended_errcode(db);
-  std::fprintf(stderr, "vantrel-records: %s: %s: %s\n", path.c_str(), what.c_str(),
-               sqlite3_errmsg(db));
-  return sqliteExitCode(code);
+  return sqliteFailure(db, path, what);
 }
 
 void bind(sqlite3_stmt* s, const char* name, const std::string& value, bool integer) {
@@ -98,7 +95,8 @@ int checkSchema(sqlite3* db, const std::string& path) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &raw, nullptr) !=
       SQLITE_OK) {
-    if (sqlite3_errcode(db) != SQLITE_ERROR) return fail(db, path, "reading the schema version");
+    if ((sqlite3_errcode(db) & 0xff) != SQLITE_ERROR)
+      return fail(db, path, "reading the schema version");
     std::fprintf(stderr, "vantrel-records: %s: not a database of vantrel-records (no schema)\n",
                  path.c_str());
     return kExitDatabase;
@@ -125,17 +123,10 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     std::fprintf(stderr, "vantrel-records: %s: no such database file\n", path.c_str());
     return kExitTransient;
   }
-  sqlite3* raw = nullptr;
-  int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  Database db(raw);
-  if (code != SQLITE_OK) {
-    if (raw == nullptr) {
-      std::fprintf(stderr, "vantrel-records: %s: cannot open the database\n", path.c_str());
-      return kExitTransient;
-    }
-    return fail(raw, path, "cannot open the database");
-  }
-  sqlite3_busy_timeout(raw, kSqliteBusyTimeoutMs);
+  Database db;
+  int code = openSqliteDatabase(path, SQLITE_OPEN_READONLY, db);
+  if (code != kExitOk) return code;
+  sqlite3* raw = db.get();
   // One read transaction: every table of the page sees the same loads.
   if (sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return fail(raw, path, "starting to read");
