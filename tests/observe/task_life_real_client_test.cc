@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   job.seconds = 2;
   job.outputBytes = 12345;
   job.inputBytes = 2048;
+  // Held until Vantrel has seen it running: a program started by Wine may
+  // take longer to reach its first cycle than the job takes to run.
+  job.commandLine = "2 12345 0 life_gate";
   project.jobs.push_back(job);
   server.offerJob(newJob());
 
@@ -62,6 +66,12 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   int pid = startVantrel(testedBuild(),
                          testModeArguments(testedBuild(), client.dataDir(), client.port(), 18, 2),
                          task.path());
+  bool seen = waitFor(
+      [&] { return readFile(task.file("out")).find(";resources;life_w_0;") != std::string::npos; },
+      60);
+  std::ofstream(client.projectDir() + "/life_gate").put('\n');
+  if (!seen) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(seen) << readFile(task.file("out")) << readFile(task.file("stderr.txt"));
 
   // The worker's final times as the client stores them, while it still holds
   // the result.
