@@ -6,8 +6,7 @@
 //
 // The scheduler does not acknowledge reports, so the finished result stays in
 // the client in state 5 as it does on a volunteer's host, where reports wait
-// for the next scheduler contact. The cycles are long enough for the worker
-// to exit and upload within the first one.
+// for the next scheduler contact.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -54,46 +53,65 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   job.seconds = 2;
   job.outputBytes = 12345;
   job.inputBytes = 2048;
-  // Held until Vantrel has seen it running: a program started by Wine may
-  // take longer to reach its first cycle than the job takes to run.
+  // Held until the test lets it end (see below).
   job.commandLine = "2 12345 0 life_gate";
   project.jobs.push_back(job);
   server.offerJob(newJob());
 
   RealClient client(project);
   ASSERT_TRUE(client.start()) << client.eventLog();
+  // The output lies in the project directory before Vantrel starts, so that
+  // every output sweep of Vantrel's finds it.
+  const std::string output = client.projectDir() + "/life_w_0_0";
+  ASSERT_TRUE(waitFor([&] { return readFile(output).size() == 12345; }, 60)) << client.eventLog();
   ScratchDir task;
   int pid = startVantrel(testedBuild(),
-                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 18, 2),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 3),
                          task.path());
+  // A cycle's start follows the sweeps of the previous cycle: once the second
+  // one has begun, Vantrel has seen the task running and sized its output.
   bool seen = waitFor(
-      [&] { return readFile(task.file("out")).find(";resources;life_w_0;") != std::string::npos; },
+      [&] {
+        const std::string out = readFile(task.file("out"));
+        return out.find(";resources;life_w_0;") != std::string::npos &&
+               out.find(" cycle2\n") != std::string::npos;
+      },
       60);
-  std::ofstream(client.projectDir() + "/life_gate").put('\n');
   if (!seen) ::kill(pid, SIGKILL);
   ASSERT_TRUE(seen) << readFile(task.file("out")) << readFile(task.file("stderr.txt"));
 
+  // Vantrel is held while the worker ends, its output uploads, the result is
+  // reported and the new job arrives, so that the pass after finds the result
+  // uploaded and the end of the run finds the new work, however slow the
+  // machine: on a loaded host the client's transfers can take longer than a
+  // cycle, and a result accounted before it is uploaded has, by design, no
+  // upload or duree record.
+  ::kill(pid, SIGSTOP);
+  std::ofstream(client.projectDir() + "/life_gate").put('\n');
   // The worker's final times as the client stores them, while it still holds
   // the result.
   std::string cpu, elapsed;
-  waitFor(
+  bool newJobArrived = false;
+  bool settled = waitFor(
       [&] {
         pugi::xml_document state;
         if (!state.load_file((client.dataDir() + "/client_state.xml").c_str())) return false;
         for (pugi::xml_node r : state.child("client_state").children("result")) {
-          std::string stage = r.child_value("state");
-          if (std::string(r.child_value("name")) != "life_w_0" || (stage != "4" && stage != "5"))
-            continue;
+          const std::string name = r.child_value("name");
+          if (name.compare(0, 8, "life_new") == 0) newJobArrived = true;
+          if (name != "life_w_0" || std::string(r.child_value("state")) != "5") continue;
           cpu = r.child_value("final_cpu_time");
           elapsed = r.child_value("final_elapsed_time");
         }
-        return !cpu.empty();
+        return !cpu.empty() && newJobArrived && server.hasReport("life_w_0");
       },
-      60);
+      120);
+  ::kill(pid, SIGCONT);
+  if (!settled) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(settled) << client.eventLog();
   int status = waitChild(pid, 120);
   if (status == -1000) ::kill(pid, SIGKILL);
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));
-  ASSERT_FALSE(cpu.empty()) << client.eventLog();
   EXPECT_EQ(server.upload("life_w_0_0").size(), 12345u);
   EXPECT_TRUE(server.hasReport("life_w_0")) << client.eventLog();
 
