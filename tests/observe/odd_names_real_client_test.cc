@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/held_observer.h"
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
@@ -54,17 +55,25 @@ TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
   plainJob.inputBytes = 999;
   sandbox.jobs.push_back(plainJob);
   SandboxJob job = sandboxJob(workUnit, app);
-  job.seconds = 2;
   job.outputBytes = 4321;
   job.inputBytes = 1234;
+  job.commandLine = "1 4321 0 odd_gate";  // ends when the test lets it
   sandbox.jobs.push_back(job);
 
   RealClient client(sandbox);
   ASSERT_TRUE(client.start()) << client.eventLog();
+  ASSERT_TRUE(waitFor(
+      [&] { return readFile(client.projectDir() + "/" + result + "_0").size() == 4321; }, 60))
+      << client.eventLog();
   ScratchDir task;
   int pid = startVantrel(testedBuild(),
-                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 15, 2),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 3),
                          task.path());
+  bool seen = waitSeenRunning(task.file("out"), result, 60);
+  FinalTimes times;
+  bool settled = seen && endTaskWhileHeld(pid, client, "odd_gate", result, nullptr, times, 120);
+  if (!settled) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(settled) << readFile(task.file("out")) << client.eventLog();
   int status = waitChild(pid, 120);
   if (status == -1000) ::kill(pid, SIGKILL);
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));

@@ -11,12 +11,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/held_observer.h"
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
@@ -68,47 +67,21 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   int pid = startVantrel(testedBuild(),
                          testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 3),
                          task.path());
-  // A cycle's start follows the sweeps of the previous cycle: once the second
-  // one has begun, Vantrel has seen the task running and sized its output.
-  bool seen = waitFor(
-      [&] {
-        const std::string out = readFile(task.file("out"));
-        return out.find(";resources;life_w_0;") != std::string::npos &&
-               out.find(" cycle2\n") != std::string::npos;
-      },
-      60);
+  bool seen = waitSeenRunning(task.file("out"), "life_w_0", 60);
   if (!seen) ::kill(pid, SIGKILL);
   ASSERT_TRUE(seen) << readFile(task.file("out")) << readFile(task.file("stderr.txt"));
 
-  // Vantrel is held while the worker ends, its output uploads, the result is
-  // reported and the new job arrives, so that the pass after finds the result
-  // uploaded and the end of the run finds the new work, however slow the
-  // machine: on a loaded host the client's transfers can take longer than a
-  // cycle, and a result accounted before it is uploaded has, by design, no
-  // upload or duree record.
-  ::kill(pid, SIGSTOP);
-  std::ofstream(client.projectDir() + "/life_gate").put('\n');
-  // The worker's final times as the client stores them, while it still holds
-  // the result.
-  std::string cpu, elapsed;
-  bool newJobArrived = false;
-  bool settled = waitFor(
-      [&] {
-        pugi::xml_document state;
-        if (!state.load_file((client.dataDir() + "/client_state.xml").c_str())) return false;
-        for (pugi::xml_node r : state.child("client_state").children("result")) {
-          const std::string name = r.child_value("name");
-          if (name.compare(0, 8, "life_new") == 0) newJobArrived = true;
-          if (name != "life_w_0" || std::string(r.child_value("state")) != "5") continue;
-          cpu = r.child_value("final_cpu_time");
-          elapsed = r.child_value("final_elapsed_time");
-        }
-        return !cpu.empty() && newJobArrived && server.hasReport("life_w_0");
-      },
-      120);
-  ::kill(pid, SIGCONT);
+  // The worker ends, uploads and is reported, and the new job arrives, while
+  // Vantrel is held: its next pass finds the result uploaded and the end of
+  // its run finds the new work, however slow the machine.
+  FinalTimes times;
+  bool settled = endTaskWhileHeld(
+      pid, client, "life_gate", "life_w_0",
+      [&] { return server.hasReport("life_w_0") && clientStateHasResult(client, "life_new_0"); },
+      times, 120);
   if (!settled) ::kill(pid, SIGKILL);
   ASSERT_TRUE(settled) << client.eventLog();
+  const std::string cpu = times.cpu, elapsed = times.elapsed;
   int status = waitChild(pid, 120);
   if (status == -1000) ::kill(pid, SIGKILL);
   ASSERT_EQ(status, 0) << readFile(task.file("stderr.txt"));

@@ -1,0 +1,45 @@
+// Ending a gated sandbox task at a moment the test chooses relative to the
+// vantrel program observing it, for whole-program tests of finished results.
+//
+// Vantrel accounts a result at the first pass after it leaves the client's
+// active list and, by design, does not wait for the upload: on a loaded
+// machine the client's exit handling and upload can outlast a cycle, and the
+// records would then rightly lack the upload. These helpers hold the program
+// (SIGSTOP; under Wine the child is vantrel.exe itself) while the task ends
+// and uploads, so the records do not depend on the machine's speed:
+//
+//   ASSERT_TRUE(waitSeenRunning(task.file("out"), "wu_0", 60));
+//   FinalTimes times;
+//   ASSERT_TRUE(endTaskWhileHeld(pid, client, "gate", "wu_0", nullptr, times, 120));
+#ifndef VANTREL_TESTS_SUPPORT_HELD_OBSERVER_H
+#define VANTREL_TESTS_SUPPORT_HELD_OBSERVER_H
+
+#include <functional>
+#include <string>
+
+#include "support/real_client.h"
+
+// True once the program's result file holds resultName's "resources" record
+// and the start of the second cycle. Each cycle start follows a round of the
+// output sweeps, so an output file present before the program started has
+// then been sized.
+bool waitSeenRunning(const std::string& outPath, const std::string& resultName, int seconds);
+
+struct FinalTimes {
+  std::string cpu;      // final_cpu_time as client_state.xml writes it
+  std::string elapsed;  // final_elapsed_time, likewise
+};
+
+// Stops the program, creates the gate file in the project directory, waits
+// until client_state.xml shows resultName uploaded (state 5) and `also` (if
+// given) holds, then lets the program go on. False on timeout (the program
+// is resumed either way).
+bool endTaskWhileHeld(int pid, const RealClient& client, const std::string& gateName,
+                      const std::string& resultName, const std::function<bool()>& also,
+                      FinalTimes& times, int seconds);
+
+// True when client_state.xml, as the client last wrote it, holds a result of
+// this name.
+bool clientStateHasResult(const RealClient& client, const std::string& name);
+
+#endif
