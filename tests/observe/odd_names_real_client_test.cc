@@ -67,9 +67,9 @@ TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
       << client.eventLog();
   ScratchDir task;
   int pid = startVantrel(testedBuild(),
-                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 3),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 5),
                          task.path());
-  bool seen = waitSeenRunning(task.file("out"), result, 60);
+  bool seen = waitOutputSized(task.file("cache"), result, 60);
   FinalTimes times;
   bool settled = seen && endTaskWhileHeld(pid, client, "odd_gate", result, nullptr, times, 120);
   if (!settled) ::kill(pid, SIGKILL);

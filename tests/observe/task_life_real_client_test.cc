@@ -65,9 +65,9 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   ASSERT_TRUE(waitFor([&] { return readFile(output).size() == 12345; }, 60)) << client.eventLog();
   ScratchDir task;
   int pid = startVantrel(testedBuild(),
-                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 3),
+                         testModeArguments(testedBuild(), client.dataDir(), client.port(), 5, 5),
                          task.path());
-  bool seen = waitSeenRunning(task.file("out"), "life_w_0", 60);
+  bool seen = waitOutputSized(task.file("cache"), "life_w_0", 60);
   if (!seen) ::kill(pid, SIGKILL);
   ASSERT_TRUE(seen) << readFile(task.file("out")) << readFile(task.file("stderr.txt"));
 

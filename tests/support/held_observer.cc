@@ -8,14 +8,10 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
-bool waitSeenRunning(const std::string& outPath, const std::string& resultName, int seconds) {
-  return waitFor(
-      [&] {
-        const std::string out = readFile(outPath);
-        return out.find(";resources;" + resultName + ";") != std::string::npos &&
-               out.find(" cycle2\n") != std::string::npos;
-      },
-      seconds);
+bool waitOutputSized(const std::string& cachePath, const std::string& resultName, int seconds) {
+  const std::string line = "\nSize_file_result\t" + resultName + "_0\t";
+  return waitFor([&] { return ("\n" + readFile(cachePath)).find(line) != std::string::npos; },
+                 seconds);
 }
 
 bool endTaskWhileHeld(int pid, const RealClient& client, const std::string& gateName,

@@ -8,7 +8,7 @@
 // (SIGSTOP; under Wine the child is vantrel.exe itself) while the task ends
 // and uploads, so the records do not depend on the machine's speed:
 //
-//   ASSERT_TRUE(waitSeenRunning(task.file("out"), "wu_0", 60));
+//   ASSERT_TRUE(waitOutputSized(task.file("cache"), "wu_0", 60));
 //   FinalTimes times;
 //   ASSERT_TRUE(endTaskWhileHeld(pid, client, "gate", "wu_0", nullptr, times, 120));
 #ifndef VANTREL_TESTS_SUPPORT_HELD_OBSERVER_H
@@ -19,11 +19,12 @@
 
 #include "support/real_client.h"
 
-// True once the program's result file holds resultName's "resources" record
-// and the start of the second cycle. Each cycle start follows a round of the
-// output sweeps, so an output file present before the program started has
-// then been sized.
-bool waitSeenRunning(const std::string& outPath, const std::string& resultName, int seconds);
+// True once the program's cache file (in test mode "cache" in its working
+// directory) holds the size of resultName's first output file: a cycle has
+// ended after an output sweep that found it. Sweeps run only in what is left
+// of a cycle after its pass, so a cycle that outlasts its length (the first
+// one under Wine, on a loaded machine) sizes nothing.
+bool waitOutputSized(const std::string& cachePath, const std::string& resultName, int seconds);
 
 struct FinalTimes {
   std::string cpu;      // final_cpu_time as client_state.xml writes it
