@@ -17,13 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "result_file_check.h"
 #include "support/child_process.h"
+#include "support/held_observer.h"
 #include "support/project_server.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
@@ -47,16 +47,6 @@ int countOf(const std::string& text, const std::string& needle) {
     ++count;
   }
   return count;
-}
-
-// The client's state of a result in its client_state.xml ("" when absent).
-std::string resultState(const std::string& stateFile, const std::string& result) {
-  pugi::xml_document state;
-  if (!state.load_file(stateFile.c_str())) return "";
-  for (pugi::xml_node r : state.child("client_state").children("result")) {
-    if (r.child_value("name") == result) return r.child_value("state");
-  }
-  return "";
 }
 
 class ClientFault : public ::testing::Test {
@@ -116,11 +106,11 @@ class ClientFault : public ::testing::Test {
     writeFile(client->projectDir() + "/gate_" + job, "");
   }
   bool finished(const std::string& result) const {
-    std::string state = resultState(client->dataDir() + "/client_state.xml", result);
+    std::string state = stateFileResultState(client->dataDir(), result);
     return state == "4" || state == "5";
   }
   bool uploaded(const std::string& result) const {
-    return resultState(client->dataDir() + "/client_state.xml", result) == "5";
+    return stateFileResultState(client->dataDir(), result) == "5";
   }
 
   // The records of a finished result, each exactly once: its three series

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/child_process.h"
+#include "support/held_observer.h"
 
 namespace {
 
@@ -36,11 +37,10 @@ bool holdUntilWorkerMemoryShows(Sandbox& sandbox, const std::string& vantrel, in
 bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
                          const WorkerSpec& worker, std::string& failure) {
   if (!waitForCycleEnd(sandbox, vantrel, cycle, cycleCount, failure)) return false;
-  int pid = sandbox.taskPid(vantrel);
-  if (pid > 0) ::kill(pid, SIGSTOP);
-  sandbox.openGate(worker.gate);
-  bool uploaded = waitFor([&] { return sandbox.resultState(resultOf(worker.name)) == 5; }, 60);
-  if (pid > 0) ::kill(pid, SIGCONT);
+  FinalTimes times;
+  bool uploaded =
+      endTaskWhileHeld(sandbox.taskPid(vantrel), sandbox.dataDir(), sandbox.projectDir(),
+                       worker.gate, resultOf(worker.name), nullptr, times, 60);
   if (!uploaded) failure = "worker " + worker.name + " was not uploaded";
   return uploaded;
 }

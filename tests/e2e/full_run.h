@@ -42,8 +42,8 @@ void runFullScenario(Sandbox& sandbox, const FullRunPlan& plan, FullRunOutcome& 
 // leaves the client's active list and the moment its upload is done (several
 // seconds) a cycle of Vantrel would account it as finished without its
 // output; holding Vantrel (SIGSTOP) from the end of its cycle until the client
-// shows the result uploaded makes the run see the ending between two cycles,
-// whatever the cycle length. False (with failure set) on a timeout.
+// shows the result uploaded (tests/support/held_observer.h) makes the run see
+// the ending between two cycles, whatever the cycle length. False (with failure set) on a timeout.
 bool endWorkerAtCycleEnd(Sandbox& sandbox, const std::string& vantrel, int cycle, int cycleCount,
                          const WorkerSpec& worker, std::string& failure);
 

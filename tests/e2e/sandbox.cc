@@ -150,8 +150,6 @@ bool Sandbox::waitForReport(const std::string& resultName, double timeoutSeconds
       timeoutSeconds);
 }
 
-void Sandbox::openGate(const std::string& gate) { writeFile(projectDir() + "/" + gate, "open\n"); }
-
 int Sandbox::updateProject() {
   Connection connection(port());
   if (!connection.open) return -1;
@@ -229,11 +227,6 @@ int Sandbox::taskPid(const std::string& resultName) {
 int Sandbox::taskSlot(const std::string& resultName) {
   return resultField<int>(port(), resultName, true, -1,
                           [](const RESULT& result) { return result.slot; });
-}
-
-int Sandbox::resultState(const std::string& resultName) {
-  return resultField<int>(port(), resultName, false, -1,
-                          [](const RESULT& result) { return result.state; });
 }
 
 std::string Sandbox::taskStderr(const std::string& resultName) {

@@ -21,8 +21,8 @@ extern const char* const vantrelAppName;     // "vantrel", 0.01 CPUs
 extern const char* const workerAppName;      // "worker", 1 CPU
 extern const char* const halfWorkerAppName;  // "halfworker", 0.5 CPUs
 
-// A worker job. With a gate the task ends only once openGate(gate) was
-// called (and at least seconds have passed).
+// A worker job. With a gate the task ends only once a file of that name
+// exists in the project directory (and at least seconds have passed).
 struct WorkerSpec {
   std::string name;  // work unit; the result is name + "_0"
   std::string app = workerAppName;
@@ -76,7 +76,6 @@ class Sandbox {
   // has reached the scheduler.
   bool waitForReport(const std::string& resultName, double timeoutSeconds);
 
-  void openGate(const std::string& gate);
   // Control requests to the client (GUI RPC): 0 on success.
   int updateProject();
   int resumeResult(const std::string& resultName);
@@ -87,8 +86,6 @@ class Sandbox {
   // The pid and slot of the running task of a result; pid 0 when none.
   int taskPid(const std::string& resultName);
   int taskSlot(const std::string& resultName);
-  // The client's state of a result (5: uploaded), or -1 when it has none.
-  int resultState(const std::string& resultName);
   // The stderr.txt of a running task (its log lines), or "".
   std::string taskStderr(const std::string& resultName);
   // The fraction done that a running task last reported, or -1.

@@ -71,7 +71,8 @@ TEST(OddNamesRealClient, RecordsCarryTheNamesAndTheRightSizes) {
                          task.path());
   bool seen = waitOutputSized(task.file("cache"), result, 60);
   FinalTimes times;
-  bool settled = seen && endTaskWhileHeld(pid, client, "odd_gate", result, nullptr, times, 120);
+  bool settled = seen && endTaskWhileHeld(pid, client.dataDir(), client.projectDir(), "odd_gate",
+                                          result, nullptr, times, 120);
   if (!settled) ::kill(pid, SIGKILL);
   ASSERT_TRUE(settled) << readFile(task.file("out")) << client.eventLog();
   int status = waitChild(pid, 120);

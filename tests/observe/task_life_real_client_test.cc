@@ -76,8 +76,11 @@ TEST(TaskLifeRealClient, FinishedResultIsRecordedAndNewWorkCounted) {
   // its run finds the new work, however slow the machine.
   FinalTimes times;
   bool settled = endTaskWhileHeld(
-      pid, client, "life_gate", "life_w_0",
-      [&] { return server.hasReport("life_w_0") && clientStateHasResult(client, "life_new_0"); },
+      pid, client.dataDir(), client.projectDir(), "life_gate", "life_w_0",
+      [&] {
+        return server.hasReport("life_w_0") &&
+               !stateFileResultState(client.dataDir(), "life_new_0").empty();
+      },
       times, 120);
   if (!settled) ::kill(pid, SIGKILL);
   ASSERT_TRUE(settled) << client.eventLog();

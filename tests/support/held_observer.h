@@ -10,14 +10,13 @@
 //
 //   ASSERT_TRUE(waitOutputSized(task.file("cache"), "wu_0", 60));
 //   FinalTimes times;
-//   ASSERT_TRUE(endTaskWhileHeld(pid, client, "gate", "wu_0", nullptr, times, 120));
+//   ASSERT_TRUE(endTaskWhileHeld(pid, client.dataDir(), client.projectDir(), "gate", "wu_0",
+//                                nullptr, times, 120));
 #ifndef VANTREL_TESTS_SUPPORT_HELD_OBSERVER_H
 #define VANTREL_TESTS_SUPPORT_HELD_OBSERVER_H
 
 #include <functional>
 #include <string>
-
-#include "support/real_client.h"
 
 // True once the program's cache file (in test mode "cache" in its working
 // directory) holds the size of resultName's first output file: a cycle has
@@ -31,16 +30,20 @@ struct FinalTimes {
   std::string elapsed;  // final_elapsed_time, likewise
 };
 
-// Stops the program, creates the gate file in the project directory, waits
-// until client_state.xml shows resultName uploaded (state 5) and `also` (if
-// given) holds, then lets the program go on. False on timeout (the program
-// is resumed either way).
-bool endTaskWhileHeld(int pid, const RealClient& client, const std::string& gateName,
-                      const std::string& resultName, const std::function<bool()>& also,
-                      FinalTimes& times, int seconds);
+// Stops the program (a PID of 0 or below: none is held), creates the gate
+// file in the client's project directory, waits until the client's state
+// file in dataDir shows resultName uploaded (state 5) and `also` (if given)
+// holds, then lets the program go on. The state file, not the GUI RPC: it is
+// what Vantrel completes finished results from, and the client writes it
+// after it answers the change over RPC. False on timeout (the program is
+// resumed either way).
+bool endTaskWhileHeld(int pid, const std::string& dataDir, const std::string& projectDir,
+                      const std::string& gateName, const std::string& resultName,
+                      const std::function<bool()>& also, FinalTimes& times, int seconds);
 
-// True when client_state.xml, as the client last wrote it, holds a result of
-// this name.
-bool clientStateHasResult(const RealClient& client, const std::string& name);
+// The state of a result in the client's state file in dataDir, as last
+// written ("5" once uploaded); "" when the result is absent, or the file is
+// (the client replaces it by renaming).
+std::string stateFileResultState(const std::string& dataDir, const std::string& name);
 
 #endif
