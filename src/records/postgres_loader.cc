@@ -2,7 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "records/exit_codes.h"
@@ -47,6 +50,8 @@ int connect(const std::string& url, Connection& conn, Session& s) {
   int code = connectPostgres(url, conn, s);
   if (code != kExitOk) return code;
   if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
+  code = requireUtf8Database(s);
+  if (code != kExitOk) return code;
   return run(s, "setting the session", "SET client_min_messages = warning");
 }
 
@@ -116,7 +121,10 @@ void appendCopyValue(std::string& out, const Column& column, const Value& value)
   } else if (column.type == ColumnType::kInteger) {
     out += std::to_string(value.integer);
   } else if (column.type == ColumnType::kReal) {
-    out += value.text;  // decimal digits, sign, point and exponent only
+    // The value as read, not its text: both databases get the same double.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value.real);
+    out += text;
   } else {
     appendCopyText(out, value.text);
   }
@@ -131,8 +139,22 @@ int sendCopyData(const Session& s, std::string& buffer) {
   return kExitOk;
 }
 
+// The file's line of the COPY stream's line that context ("COPY table,
+// line N...") names, or 0. rowEnds[i] is the stream's last line of
+// records[i].
+long fileLineOf(const char* context, const std::vector<long>& rowEnds,
+                const std::vector<const Record*>& records) {
+  const char* at = context == nullptr ? nullptr : std::strstr(context, ", line ");
+  if (at == nullptr) return 0;
+  long copyLine = std::strtol(at + 7, nullptr, 10);
+  auto found = std::lower_bound(rowEnds.begin(), rowEnds.end(), copyLine);
+  if (copyLine <= 0 || found == rowEnds.end()) return 0;
+  return records[static_cast<size_t>(found - rowEnds.begin())]->line;
+}
+
 int copyRecords(const Session& s, const RecordLayout& layout,
-                const std::vector<const Record*>& records, const std::string& fileId) {
+                const std::vector<const Record*>& records, const std::string& fileId,
+                const std::string& path) {
   Result start(PQexec(
       s.conn,
       (std::string("COPY ") + layout.table + " (" + columnList(layout) + ") FROM STDIN").c_str()));
@@ -141,7 +163,12 @@ int copyRecords(const Session& s, const RecordLayout& layout,
   }
   std::string buffer;
   int code = kExitOk;
+  std::vector<long> rowEnds;
+  rowEnds.reserve(records.size());
+  long rows = 0;
   for (const Record* record : records) {
+    rows += layout.sampleColumns.empty() ? 1 : static_cast<long>(record->samples.size());
+    rowEnds.push_back(rows);
     std::string head =
         fileId + '\t' + std::to_string(record->segment) + '\t' + std::to_string(record->line);
     for (size_t i = 0; i < layout.columns.size(); ++i) {
@@ -170,6 +197,12 @@ int copyRecords(const Session& s, const RecordLayout& layout,
   Result end(PQgetResult(s.conn));
   if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
     code = fail(s, "loading rows", end.get());
+    long line =
+        end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), rowEnds, records) : 0;
+    if (line > 0) {
+      std::fprintf(stderr, "vantrel-records: %s:%ld: the database refused this line's record\n",
+                   path.c_str(), line);
+    }
   }
   while (Result more{PQgetResult(s.conn)}) {
   }
@@ -187,7 +220,7 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
   for (const RecordLayout& layout : recordLayouts()) {
     const std::vector<const Record*>& records = byType[static_cast<size_t>(layout.type)];
     if (records.empty()) continue;
-    code = copyRecords(s, layout, records, fileId);
+    code = copyRecords(s, layout, records, fileId, file.path);
     if (code != kExitOk) return code;
   }
   return kExitOk;

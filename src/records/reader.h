@@ -13,7 +13,9 @@
 //   lines that follow the host records (hostid, p_model, edd, GPU);
 // - a known record type with the wrong number of fields, a number field that
 //   is not a number, or an application field without its "|";
-// - a NUL byte, or a line longer than kMaxLineBytes.
+// - a NUL byte, or a line longer than kMaxLineBytes;
+// - a header cut short by the end of the file;
+// - a path that is not a regular file.
 // A write cut short by a kill is left out and counted, not a problem: the
 // last line without its line feed, or the text that the next process start
 // glued its header line to (a kill can stop a write of several pages part
@@ -54,6 +56,7 @@ enum ReadStatus {
   kReadOk = 0,
   kReadUnavailable = 1,  // cannot be opened or read now: worth a later retry
   kReadTooLarge = 2,     // larger than kMaxFileBytes: a problem of the file
+  kReadNotAFile = 3,     // a folder, FIFO, socket or device: a problem of the file
 };
 
 // Reads and parses path; on kReadUnavailable, error holds the system's reason.

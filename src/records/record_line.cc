@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -84,15 +85,15 @@ class Builder {
   }
   void pushReal(std::vector<Value>& into, std::string_view value, const char* what) {
     Value v{std::string(value)};
-    char* end = nullptr;
-    // Decimal forms only ("%f", "%g"): both databases read them alike.
-    bool digitFirst = !value.empty() && (value[0] == '-' || (value[0] >= '0' && value[0] <= '9')) &&
-                      value.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
-    if (digitFirst) v.real = std::strtod(v.text.c_str(), &end);
-    if (!digitFirst || end != v.text.c_str() + v.text.size() || !std::isfinite(v.real)) {
-      return fail(std::string(what) + " is not a number", value);
+    switch (readReal(value, v.real)) {
+      case RealReading::kNumber:
+        into.push_back(std::move(v));
+        return;
+      case RealReading::kOutOfRange:
+        return fail(std::string(what) + " is out of range", value);
+      case RealReading::kNotANumber:
+        return fail(std::string(what) + " is not a number", value);
     }
-    into.push_back(std::move(v));
   }
 
   void fail(const std::string& what, std::string_view value) {
@@ -354,6 +355,30 @@ LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string&
 }
 
 }  // namespace
+
+RealReading readReal(std::string_view text, double& value) {
+  value = 0;
+  // Decimal forms only ("%f", "%g"): both databases read them alike.
+  bool digitFirst = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) &&
+                    text.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  if (!digitFirst) return RealReading::kNotANumber;
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  double parsed = std::strtod(copy.c_str(), &end);
+  bool rangeError = errno == ERANGE;
+  if (end != copy.c_str() + copy.size()) return RealReading::kNotANumber;
+  // What overflows or underflows a double, or falls among the subnormal
+  // numbers, is refused: PostgreSQL's double precision refuses the first
+  // two, SQLite would keep 0 or infinity, and no measure of Vantrel's lies
+  // there.
+  if (rangeError || !std::isfinite(parsed) ||
+      (parsed != 0 && std::fabs(parsed) < std::numeric_limits<double>::min())) {
+    return RealReading::kOutOfRange;
+  }
+  value = parsed;
+  return RealReading::kNumber;
+}
 
 std::string quoteForMessage(std::string_view text) {
   std::string out;

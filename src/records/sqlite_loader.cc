@@ -79,10 +79,40 @@ int schemaVersion(sqlite3* db) {
 // Creates the schema on first use and refuses a database of another version.
 // A database that has it is only read here: even an empty write transaction
 // would wait for every reader to finish.
+// Objects in the database besides this program's, or -1 when it cannot be read.
+int foreignObjects(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT count(*) FROM sqlite_master WHERE NOT EXISTS"
+                         " (SELECT 1 FROM sqlite_master WHERE name = 'schema_version')",
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    return -1;
+  }
+  Statement count(raw);
+  return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
+}
+
 int ensureSchema(sqlite3* db, const std::string& path) {
   if (schemaVersion(db) == kSchemaVersion) return kExitOk;
+  // A database this program creates is in WAL mode, so that a long report
+  // (a reader) never makes a load (a writer) wait past its timeout. The mode
+  // stays with the file; it is set before the schema's transaction, which
+  // it cannot be set inside.
+  if (foreignObjects(db) == 0) {
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  }
   int code = execute(db, path, "BEGIN IMMEDIATE");
   if (code != kExitOk) return code;
+  int foreign = foreignObjects(db);
+  if (foreign != 0) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (foreign < 0) return fail(db, path, "reading the database's tables");
+    std::fprintf(stderr,
+                 "vantrel-records: %s: a SQLite database of something else (%d tables, views"
+                 " or indexes, none of vantrel-records): refused; give a new or empty file\n",
+                 path.c_str(), foreign);
+    return kExitDatabase;
+  }
   for (const std::string& statement : schemaStatements(Dialect::kSqlite)) {
     code = execute(db, path, statement);
     if (code != kExitOk) break;

@@ -229,4 +229,89 @@ TEST_F(Postgres, WorkUnitErrorsAreRecordedOnce) {
   EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_name = $1", {"wu_a"}), 5);
 }
 
+// The number table of the SQLite test, into PostgreSQL: what check passes
+// loads here too, as the same double.
+TEST_F(Postgres, NumbersCheckPassesAllLoad) {
+  ScratchDir scratch;
+  int index = 0;
+  for (const NumberCase& c : numberCases()) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    std::string file = scratch.file("n" + std::to_string(index) + ".txt");
+    writeText(file,
+              "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+              "1797418302;upload;cpu;P;app|App;x86_64-pc-linux-gnu;;" +
+                  c.text + ";1.5\n");
+    std::string name = "r" + std::to_string(index++);
+    ToolResult check = runTool({"check", file});
+    ToolResult load = runTool({"load", server_.url, name, file});
+    EXPECT_EQ(load.status, check.status) << load.standardError << check.standardError;
+    EXPECT_EQ(load.status, c.loads ? 0 : 1) << load.standardError;
+    if (c.loads && load.status == 0) {
+      EXPECT_EQ(std::stod(text("SELECT output_bytes::text FROM upload JOIN result_file"
+                               " USING (file_id) WHERE result_name = $1",
+                               {name})),
+                c.value);
+    }
+  }
+}
+
+// What only an administrator mends is permanent (4), not "try again" (3);
+// a server that is not there now is worth a retry.
+TEST_F(Postgres, ConfigurationErrorsArePermanent) {
+  ScratchDir scratch;
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  std::string socketDir = server_.url.substr(server_.url.find("host=") + 5);
+  socketDir = socketDir.substr(0, socketDir.find('&'));
+  struct Case {
+    std::string url;
+    int status;
+  };
+  const Case cases[] = {
+      {server_.url + "&sslmode=bogus", 4},
+      {server_.url + "&port=99999", 4},
+      {"postgresql:///records?host=" + socketDir + "&user=no_such_role", 4},
+      {"postgresql:///no_such_database?host=" + socketDir + "&user=records", 4},
+      {"postgresql:///records?host=" + scratch.path + "&user=records", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ToolResult load = runTool({"load", c.url, "r", good});
+    EXPECT_EQ(load.status, c.status) << load.standardError;
+    EXPECT_NE(load.standardError.find("cannot connect"), std::string::npos) << load.standardError;
+  }
+}
+
+TEST_F(Postgres, DatabaseNotInUtf8IsRefusedUpFront) {
+  ASSERT_TRUE(exec("DROP DATABASE IF EXISTS latin"));
+  ASSERT_TRUE(
+      exec("CREATE DATABASE latin ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C'"
+           " TEMPLATE template0"));
+  std::string url = server_.url;
+  url.replace(url.find("/records?"), 9, "/latin?");
+  // An ASCII-only file would load; the next host's name in Chinese would not.
+  ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});
+  EXPECT_EQ(load.status, 4) << load.standardError;
+  EXPECT_NE(load.standardError.find("LATIN1, not UTF8"), std::string::npos) << load.standardError;
+  PGconn* latin = PQconnectdb(url.c_str());
+  ASSERT_EQ(PQstatus(latin), CONNECTION_OK);
+  PGresult* tables = PQexec(latin, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'");
+  EXPECT_STREQ(PQgetvalue(tables, 0, 0), "0") << "nothing created";
+  PQclear(tables);
+  PQfinish(latin);
+}
+
+// A record the database refuses (here by a check an administrator added)
+// is named by its line in the result file, not by the COPY stream's.
+TEST_F(Postgres, RefusedRecordIsNamedByItsFileLine) {
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  ASSERT_EQ(runTool({"load", server_.url, "first", good}).status, 0);
+  ASSERT_TRUE(
+      exec("ALTER TABLE upload ADD CONSTRAINT small CHECK (output_bytes < 20000)"
+           " NOT VALID"));
+  ToolResult load = runTool({"load", server_.url, "second", good});
+  EXPECT_EQ(load.status, 4) << load.standardError;
+  // Line 29 holds the second upload, of 50000 bytes.
+  EXPECT_NE(load.standardError.find(good + ":29: "), std::string::npos) << load.standardError;
+}
+
 }  // namespace

@@ -43,6 +43,15 @@ std::string sourceData(const std::string& name);  // tests/data/records/name
 // three series tables. "lines" counts the complete lines.
 std::map<std::string, long> expectedRows(const std::string& text);
 
+// A real number field's text, whether it loads everywhere, and the value
+// it loads as.
+struct NumberCase {
+  std::string text;
+  bool loads;
+  double value;
+};
+const std::vector<NumberCase>& numberCases();
+
 struct Record;
 // The line the application writes for record, rebuilt from its values' texts
 // with the application's formats: a record read from a line must give the

@@ -113,7 +113,8 @@ TEST(ReportCommand, TimesAreReadAsUtc) {
 TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
   RealRuns runs;
   std::string out = runs.scratch.file("report.html");
-  writeText(out, "earlier page");
+  ASSERT_EQ(runTool({"report", runs.db, out}).status, 0);
+  const std::string earlier = readText(out);
   std::string notRecords = runs.scratch.file("not-records.sqlite");
   writeText(notRecords, "");  // an empty file is an empty SQLite database
   std::string text = runs.scratch.file("text.txt");
@@ -136,7 +137,7 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
     ToolResult result = runTool(c.args);
     EXPECT_EQ(result.status, c.status) << c.args[1];
     EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
-    EXPECT_EQ(readText(out), "earlier page");
+    EXPECT_EQ(readText(out), earlier);
   }
   // The database was only read: the missing one was not created.
   EXPECT_FALSE(std::filesystem::exists(runs.scratch.file("missing.sqlite")));
@@ -149,7 +150,6 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
 TEST(ReportCommand, PageIsWholeAndHoldsEverythingItNeeds) {
   RealRuns runs;
   std::string out = runs.scratch.file("report.html");
-  writeText(out, "earlier page");
   ToolResult result = runTool({"report", runs.db, out});
   ASSERT_EQ(result.status, 0) << result.standardError;
   std::string page = readText(out);

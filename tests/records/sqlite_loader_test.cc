@@ -162,9 +162,14 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
   writeText(big, syntheticResultFile(plan));
 
   // A reader holds the database, so the loader cannot commit: it is killed
-  // while its transaction is open (its rollback journal exists).
+  // while its transaction is open (its rollback journal exists). The
+  // database is put in rollback-journal mode, as the earlier releases made
+  // them: in WAL mode, which the loader sets on a database it creates, a
+  // reader never holds a writer back.
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(
       sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM result_file;", nullptr, nullptr, nullptr),
       SQLITE_OK);
