@@ -41,7 +41,13 @@ std::string metaJson(const ReportRequest& request) {
          "},\"limits\":{\"timeline_runs\":" + std::to_string(kTimelineRuns) +
          ",\"listed_tasks\":" + std::to_string(kListedTasks) +
          ",\"series_tasks\":" + std::to_string(kSeriesTasks) +
-         ",\"series_points\":" + std::to_string(kSeriesPoints) + "}}";
+         ",\"series_points\":" + std::to_string(kSeriesPoints) +
+         ",\"timeline_tasks\":" + std::to_string(kTimelineTasks) +
+         ",\"timeline_marks\":" + std::to_string(kTimelineMarks) +
+         ",\"listed_hosts\":" + std::to_string(kListedHosts) +
+         ",\"listed_rows\":" + std::to_string(kListedRows) +
+         ",\"chart_apps\":" + std::to_string(kChartApps) +
+         ",\"listed_apps\":" + std::to_string(kListedApps) + "}}";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     return fail(raw, path, "starting to read");
   }
   code = checkSchema(raw, path);
-  for (const std::string& statement : reportPreparation()) {
+  for (const std::string& statement : reportPreparation(Dialect::kSqlite)) {
     if (code != kExitOk) break;
     code = prepareStep(raw, path, statement, parameters);
   }

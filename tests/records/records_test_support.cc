@@ -243,3 +243,29 @@ std::string formatRecord(const Record& r) {
   }
   return "";
 }
+
+std::string hostileReportFile(int tasks) {
+  const std::string descriptor = ";cpu;P;app|App;x86_64-pc-linux-gnu;";
+  std::string text =
+      "10:00:00 (100): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+      "10:00:00 (100): cycle1\nhostid;9\np_model;cpu;4;4\n";
+  const long long start = 1797418000;
+  for (int i = 0; i < tasks; ++i) {
+    std::string name = "t" + std::to_string(i);
+    text += std::to_string(start + i) + ";resources;" + name + descriptor + ";1 CPUs\n";
+  }
+  text += "10:00:05 (100): cycle2\n";
+  text += "10000000000000;resources;far_future" + descriptor + ";1 CPUs\n";
+  for (int i = 0; i < tasks; ++i) {
+    std::string name = "t" + std::to_string(i);
+    std::string t = std::to_string(start + 100 + i);
+    std::string cpu = i == 0 ? "1000000" : i == 1 ? "1e20" : "2.5";
+    std::string workingSet = i == 2 ? "9223372036854775807" : "1048576";
+    text += t + ";conso|" + name + descriptor + ";" + workingSet + ";" + workingSet + "\n";
+    text += t + ";duree|" + name + descriptor + ";" + cpu + ";1.000000;\n";
+    text += t + ";run;" + name + descriptor + ";3;1 CPUs;\n";
+  }
+  text += std::to_string(start + 50) + ";New_wu;P;app|App;9223372036854775807\n";
+  text += std::to_string(start + 60) + ";New_wu;P;app|App;9223372036854775807\n";
+  return text;
+}

@@ -52,6 +52,13 @@ struct NumberCase {
 };
 const std::vector<NumberCase>& numberCases();
 
+// A well-formed result file of one run whose values no chart can show as
+// they are: a task seen at time 10000000000000, finished tasks whose CPU
+// time per elapsed time is 1e6 and 1e20, a peak working set of 2^63 - 1
+// bytes, New_wu counts whose sum passes 2^63, and tasks more tasks than a
+// timeline draws (all finished, with their series).
+std::string hostileReportFile(int tasks);
+
 struct Record;
 // The line the application writes for record, rebuilt from its values' texts
 // with the application's formats: a record read from a line must give the
