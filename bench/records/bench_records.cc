@@ -48,15 +48,7 @@ int writeCsv(const std::string& path, const std::string& dir) {
     for (size_t i = 0; i < layout.columns.size(); ++i) {
       appendCsv(head, layout.columns[i], record.values[i]);
     }
-    std::string& out = tables[static_cast<size_t>(record.type)];
-    if (layout.sampleColumns.empty()) out += head + "\n";
-    for (size_t n = 0; n < record.samples.size(); ++n) {
-      out += head + "," + std::to_string(n);
-      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
-        appendCsv(out, layout.sampleColumns[i], record.samples[n][i]);
-      }
-      out += "\n";
-    }
+    tables[static_cast<size_t>(record.type)] += head + "\n";
   }
   std::ofstream list(dir + "/tables");
   for (const RecordLayout& layout : recordLayouts()) {

@@ -18,7 +18,7 @@ namespace {
 // Advisory lock (two-key form, apart from the per-result keys) held while
 // the schema is created, so that first loaders do not race on it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986359924, 1)";
-constexpr size_t kCopyChunkBytes = 1 << 20;
+constexpr size_t kCopyChunkBytes = 256 << 10;
 
 using Connection = PostgresConnection;
 using Result = PostgresResult;
@@ -89,67 +89,85 @@ int ensureSchema(const Session& s) {
   return run(s, "COMMIT", "COMMIT");
 }
 
-// COPY text format: backslash, tab, line feed and carriage return escaped,
-// \N for NULL.
-void appendCopyText(std::string& out, const std::string& text) {
-  const std::string utf8 = isUtf8(text) ? std::string() : asUtf8(text);
-  const std::string& source = utf8.empty() ? text : utf8;
-  for (char c : source) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
+// The rows of one COPY, sent in messages of about kCopyChunkBytes whatever
+// one row holds (a message may end inside a row): what the loader holds and
+// what the server must take at once stay bounded.
+class CopyStream {
+ public:
+  explicit CopyStream(const Session& s) : s_(s) { buffer_.reserve(kCopyChunkBytes + 64); }
+
+  // COPY text format: backslash, tab, line feed and carriage return
+  // escaped.
+  void text(const std::string& value) {
+    const std::string utf8 = isUtf8(value) ? std::string() : asUtf8(value);
+    const std::string& source = utf8.empty() ? value : utf8;
+    for (char c : source) {
+      switch (c) {
+        case '\\':
+          buffer_ += "\\\\";
+          break;
+        case '\t':
+          buffer_ += "\\t";
+          break;
+        case '\n':
+          buffer_ += "\\n";
+          break;
+        case '\r':
+          buffer_ += "\\r";
+          break;
+        default:
+          buffer_ += c;
+      }
+      if (buffer_.size() >= kCopyChunkBytes) flush();
     }
   }
-}
-
-void appendCopyValue(std::string& out, const Column& column, const Value& value) {
-  out += '\t';
-  if (value.null) {
-    out += "\\N";
-  } else if (column.type == ColumnType::kInteger) {
-    out += std::to_string(value.integer);
-  } else if (column.type == ColumnType::kReal) {
-    // The value as read, not its text: both databases get the same double.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value.real);
-    out += text;
-  } else {
-    appendCopyText(out, value.text);
+  void raw(const std::string& value) {
+    buffer_ += value;
+    if (buffer_.size() >= kCopyChunkBytes) flush();
   }
-}
+  void put(char c) { buffer_ += c; }
 
-int sendCopyData(const Session& s, std::string& buffer) {
-  if (!buffer.empty() &&
-      PQputCopyData(s.conn, buffer.data(), static_cast<int>(buffer.size())) != 1) {
-    return fail(s, "sending rows", nullptr);
+  void value(const Column& column, const Value& value) {
+    put('\t');
+    if (value.null) {
+      raw("\\N");
+    } else if (column.type == ColumnType::kInteger) {
+      raw(std::to_string(value.integer));
+    } else if (column.type == ColumnType::kReal) {
+      // The value as read, not its text: both databases get the same double.
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.17g", value.real);
+      raw(digits);
+    } else {
+      text(value.text);
+    }
   }
-  buffer.clear();
-  return kExitOk;
-}
+
+  // Sends what is buffered; kExitOk, or the failure (told once).
+  int flush() {
+    if (code_ == kExitOk && !buffer_.empty() &&
+        PQputCopyData(s_.conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+      code_ = fail(s_, "sending rows", nullptr);
+    }
+    buffer_.clear();
+    return code_;
+  }
+  int code() const { return code_; }
+
+ private:
+  const Session& s_;
+  std::string buffer_;
+  int code_ = kExitOk;
+};
 
 // The file's line of the COPY stream's line that context ("COPY table,
-// line N...") names, or 0. rowEnds[i] is the stream's last line of
-// records[i].
-long fileLineOf(const char* context, const std::vector<long>& rowEnds,
-                const std::vector<const Record*>& records) {
+// line N...") names, or 0: one row per record.
+long fileLineOf(const char* context, const std::vector<const Record*>& records) {
   const char* at = context == nullptr ? nullptr : std::strstr(context, ", line ");
   if (at == nullptr) return 0;
   long copyLine = std::strtol(at + 7, nullptr, 10);
-  auto found = std::lower_bound(rowEnds.begin(), rowEnds.end(), copyLine);
-  if (copyLine <= 0 || found == rowEnds.end()) return 0;
-  return records[static_cast<size_t>(found - rowEnds.begin())]->line;
+  if (copyLine <= 0 || static_cast<size_t>(copyLine) > records.size()) return 0;
+  return records[static_cast<size_t>(copyLine - 1)]->line;
 }
 
 int copyRecords(const Session& s, const RecordLayout& layout,
@@ -161,44 +179,24 @@ int copyRecords(const Session& s, const RecordLayout& layout,
   if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
     return fail(s, "starting COPY", start.get());
   }
-  std::string buffer;
-  int code = kExitOk;
-  std::vector<long> rowEnds;
-  rowEnds.reserve(records.size());
-  long rows = 0;
+  CopyStream stream(s);
   for (const Record* record : records) {
-    rows += layout.sampleColumns.empty() ? 1 : static_cast<long>(record->samples.size());
-    rowEnds.push_back(rows);
-    std::string head =
-        fileId + '\t' + std::to_string(record->segment) + '\t' + std::to_string(record->line);
+    stream.raw(fileId + '\t' + std::to_string(record->segment) + '\t' +
+               std::to_string(record->line));
     for (size_t i = 0; i < layout.columns.size(); ++i) {
-      appendCopyValue(head, layout.columns[i], record->values[i]);
+      stream.value(layout.columns[i], record->values[i]);
     }
-    if (layout.sampleColumns.empty()) {
-      buffer += head;
-      buffer += '\n';
-    }
-    for (size_t n = 0; n < record->samples.size(); ++n) {
-      buffer += head;
-      buffer += '\t';
-      buffer += std::to_string(n);
-      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
-        appendCopyValue(buffer, layout.sampleColumns[i], record->samples[n][i]);
-      }
-      buffer += '\n';
-    }
-    if (buffer.size() >= kCopyChunkBytes) code = sendCopyData(s, buffer);
-    if (code != kExitOk) break;
+    stream.put('\n');
+    if (stream.code() != kExitOk) break;
   }
-  if (code == kExitOk) code = sendCopyData(s, buffer);
+  int code = stream.flush();
   if (PQputCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
     return fail(s, "ending COPY", nullptr);
   }
   Result end(PQgetResult(s.conn));
   if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
     code = fail(s, "loading rows", end.get());
-    long line =
-        end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), rowEnds, records) : 0;
+    long line = end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), records) : 0;
     if (line > 0) {
       std::fprintf(stderr, "vantrel-records: %s:%ld: the database refused this line's record\n",
                    path.c_str(), line);

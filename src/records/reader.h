@@ -30,8 +30,8 @@
 #include "records/record_types.h"
 
 constexpr size_t kMaxLineBytes = 4u << 20;
-// A 3-hour run writes about half a MiB; the records of a file take about ten
-// times its size in memory.
+// A 3-hour run writes about half a MiB; the records of a file take a few
+// times its size in memory (series stay packed, see record_types.h).
 constexpr size_t kMaxFileBytes = 32u << 20;
 constexpr size_t kMaxProblemsKept = 100;
 

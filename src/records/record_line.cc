@@ -219,9 +219,12 @@ LineMatch parseUnstamped(const Fields& f, Record& record, Builder& b, std::strin
   return finish(b);
 }
 
-// A series record: descriptor at f[first..first+4], then one field per sample.
+// A series record: descriptor at f[first..first+4], then one field per
+// sample; its values end with the samples' count, greatest values and
+// packed text.
 void series(const Fields& f, size_t first, Record& record, Builder& b) {
   b.descriptor(f, first);
+  const Value* greatest[2] = {nullptr, nullptr};
   for (size_t i = first + 5; i < f.size() && b.ok(); ++i) {
     std::vector<Value> sample;
     if (record.type == RecordType::kConso) {
@@ -236,6 +239,22 @@ void series(const Fields& f, size_t first, Record& record, Builder& b) {
     }
     record.samples.push_back(std::move(sample));
   }
+  if (!b.ok()) return;
+  for (const std::vector<Value>& sample : record.samples) {
+    for (size_t c = 0; c < sample.size() && c < 2; ++c) {
+      const Value& v = sample[c];
+      bool larger = greatest[c] == nullptr ||
+                    (record.type == RecordType::kOccupation ? v.real > greatest[c]->real
+                                                            : v.integer > greatest[c]->integer);
+      if (larger) greatest[c] = &v;
+    }
+  }
+  Value count{std::to_string(record.samples.size())};
+  count.integer = static_cast<int64_t>(record.samples.size());
+  record.values.push_back(count);
+  record.values.push_back(*greatest[0]);
+  if (record.type == RecordType::kCheck) record.values.push_back(*greatest[1]);
+  b.text(joined(f, first + 5, f.size() - 1));
 }
 
 LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string& reason) {

@@ -1,7 +1,10 @@
 // The record types of a Vantrel result file and the typed columns each one
 // fills: one table per type, the same description for the reader, both
-// loaders and the schema. Series records (conso, check, occupation) also
-// carry one row per sample, described by their sample columns.
+// loaders and the schema. A series record (conso, check, occupation) is one
+// row too: its samples packed in one text column ("samples": the file's own
+// sample fields, ";"-separated, checked against the sample columns), with
+// their count and greatest values beside them, so that a file's rows stay
+// about as many and as large as its lines.
 #ifndef VANTREL_RECORDS_RECORD_TYPES_H
 #define VANTREL_RECORDS_RECORD_TYPES_H
 
@@ -49,7 +52,7 @@ struct RecordLayout {
   RecordType type;
   const char* table;
   std::vector<Column> columns;        // after file_id, segment and line
-  std::vector<Column> sampleColumns;  // series only, after sample_index
+  std::vector<Column> sampleColumns;  // series only: the fields of one packed sample
 };
 
 // Every layout, in RecordType order.
@@ -70,7 +73,9 @@ struct Record {
   int segment;                // 1 for the first process start in the file, 2 after a restart...
   long line;                  // 1-based line number in the file
   std::vector<Value> values;  // one per layout column
-  std::vector<std::vector<Value>> samples;  // series: one per sample, sample columns
+  // Series as parseRecordLine read them: one per sample, sample columns. The
+  // reader drops them once the record is whole (its values hold them packed).
+  std::vector<std::vector<Value>> samples;
 };
 
 #endif

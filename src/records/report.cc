@@ -11,6 +11,7 @@
 #include "records/report_json.h"
 #include "records/report_page.h"
 #include "records/report_queries.h"
+#include "records/report_series.h"
 #include "records/report_source.h"
 #include "records/schema.h"
 
@@ -85,8 +86,13 @@ int checkReportOutput(const std::string& database, const std::string& output) {
 
 int readReportTables(const std::string& database, const ReportParameters& parameters,
                      std::vector<ReportTable>& tables) {
-  return isPostgresUrl(database) ? readReportFromPostgres(database, parameters, tables)
-                                 : readReportFromSqlite(database, parameters, tables);
+  int code = isPostgresUrl(database) ? readReportFromPostgres(database, parameters, tables)
+                                     : readReportFromSqlite(database, parameters, tables);
+  if (code != kExitOk) return code;
+  for (ReportTable& table : tables) {
+    if (table.name == "series") expandSeries(table);
+  }
+  return kExitOk;
 }
 
 int writeReport(const ReportRequest& request) {

@@ -115,16 +115,13 @@ WITH acct_raw AS (
   FROM download WHERE file_id IN (SELECT file_id FROM report_file)
   UNION ALL SELECT file_id, segment, line, time, 'duree', final_cpu_time, final_elapsed_time, NULL
   FROM duree WHERE file_id IN (SELECT file_id FROM report_file)
-  UNION ALL SELECT file_id, segment, line, min(time), 'conso', max(working_set), count(*), NULL
-  FROM conso_sample WHERE file_id IN (SELECT file_id FROM report_file)
-  GROUP BY file_id, segment, line
-  UNION ALL SELECT file_id, segment, line, min(time), 'check', max(cpu_time), count(*),
-         max(checkpoint_cpu_time)
-  FROM check_sample WHERE file_id IN (SELECT file_id FROM report_file)
-  GROUP BY file_id, segment, line
-  UNION ALL SELECT file_id, segment, line, min(time), 'occupation', max(slot_kib), count(*), NULL
-  FROM occupation_sample WHERE file_id IN (SELECT file_id FROM report_file)
-  GROUP BY file_id, segment, line
+  UNION ALL SELECT file_id, segment, line, time, 'conso', max_working_set, sample_count, NULL
+  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_file)
+  UNION ALL SELECT file_id, segment, line, time, 'check', max_cpu_time, sample_count,
+         max_checkpoint_cpu_time
+  FROM check_series WHERE file_id IN (SELECT file_id FROM report_file)
+  UNION ALL SELECT file_id, segment, line, time, 'occupation', max_slot_kib, sample_count, NULL
+  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_file)
   UNION ALL SELECT file_id, segment, line, time, 'run', NULL, NULL, NULL
   FROM run WHERE file_id IN (SELECT file_id FROM report_file)),
 scanned AS (
@@ -296,25 +293,22 @@ std::vector<ReportQuery> reportQueries(Dialect dialect) {
   ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name LIMIT )" +
       n(kSeriesTasks) + R"(),
 picked_record AS (
-  SELECT a.file_id, a.line, a.kind, CAST(a.v2 AS BIGINT) AS n, p.result_name, p.final_elapsed
+  SELECT a.file_id, a.line, a.kind, p.result_name, p.final_elapsed
   FROM acct a JOIN picked p ON p.file_id = a.file_id AND p.run_line = a.run_line
   WHERE a.kind IN ('conso', 'check', 'occupation')),
-point AS (
-  SELECT r.file_id, r.result_name, r.kind, r.n, r.final_elapsed, s.sample_index,
-         CAST(s.working_set AS DOUBLE PRECISION) AS v1, CAST(NULL AS DOUBLE PRECISION) AS v2
-  FROM conso_sample s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
+packed AS (
+  SELECT r.file_id, r.result_name, r.kind, r.final_elapsed, s.samples
+  FROM conso_series s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
   WHERE r.kind = 'conso'
   UNION ALL
-  SELECT r.file_id, r.result_name, r.kind, r.n, r.final_elapsed, s.sample_index, s.cpu_time,
-         s.checkpoint_cpu_time
-  FROM check_sample s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
+  SELECT r.file_id, r.result_name, r.kind, r.final_elapsed, s.samples
+  FROM check_series s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
   WHERE r.kind = 'check'
   UNION ALL
-  SELECT r.file_id, r.result_name, r.kind, r.n, r.final_elapsed, s.sample_index, s.slot_kib, NULL
-  FROM occupation_sample s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
+  SELECT r.file_id, r.result_name, r.kind, r.final_elapsed, s.samples
+  FROM occupation_series s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
   WHERE r.kind = 'occupation')
 )";
-  const std::string step = "((n + " + n(kSeriesPoints - 1) + ") / " + n(kSeriesPoints) + ")";
   // The applications the histograms draw: those with the most tasks.
   const std::string chartApps =
       "(SELECT project, app, friendly_name FROM report_app ORDER BY "
@@ -411,11 +405,10 @@ ORDER BY file_id, kind, number)"},
   FROM fin) x
 ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name LIMIT )" +
                     n(kListedTasks)},
-      {"series", with + seriesRows + R"(SELECT file_id, result_name, kind AS series, sample_index,
-  CASE WHEN final_elapsed > 0 THEN sample_index * final_elapsed / n END AS elapsed, v1, v2
-FROM point WHERE sample_index % )" +
-                     step + R"( = 0 OR sample_index = n - 1
-ORDER BY file_id, result_name, series, sample_index)"},
+      // The drawn tasks' packed series; expandSeries makes them points.
+      {"series", with + seriesRows + R"(SELECT file_id, result_name, kind AS series, final_elapsed,
+  samples
+FROM packed ORDER BY file_id, result_name, series)"},
       {"peak_working_set", with + peaks + "SELECT pk.project, pk.app, pk.friendly_name, " +
                                peakBin + R"( AS bin, b.w AS bin_mib, count(*) AS tasks
 FROM peaks pk CROSS JOIN bin_width b

@@ -25,10 +25,6 @@ std::string columnDefinition(const Column& column, Dialect dialect) {
 std::vector<std::string> tableColumns(const RecordLayout& layout) {
   std::vector<std::string> names = {"file_id", "segment", "line"};
   for (const Column& c : layout.columns) names.push_back(c.name);
-  if (!layout.sampleColumns.empty()) {
-    names.push_back("sample_index");
-    for (const Column& c : layout.sampleColumns) names.push_back(c.name);
-  }
   return names;
 }
 
@@ -63,10 +59,6 @@ std::vector<std::string> schemaStatements(Dialect dialect) {
                         integer + " NOT NULL, segment " + integer + " NOT NULL, line " + integer +
                         " NOT NULL";
     for (const Column& c : layout.columns) table += ", " + columnDefinition(c, dialect);
-    if (!layout.sampleColumns.empty()) {
-      table += ", sample_index " + integer + " NOT NULL";
-      for (const Column& c : layout.sampleColumns) table += ", " + columnDefinition(c, dialect);
-    }
     statements.push_back(table + ")");
     // A reload deletes the rows of the result's earlier files.
     statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + layout.table + "_file ON " +

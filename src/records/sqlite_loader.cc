@@ -195,21 +195,8 @@ int insertFile(sqlite3* db, const std::string& path, const std::string& resultNa
     for (size_t i = 0; i < layout.columns.size(); ++i) {
       bindValue(s, column++, layout.columns[i], record.values[i]);
     }
-    if (layout.sampleColumns.empty()) {
-      code = stepToDone(db, path, s, "inserting a record");
-      if (code != kExitOk) return code;
-      continue;
-    }
-    // The record's own columns stay bound from one sample row to the next.
-    for (size_t n = 0; n < record.samples.size(); ++n) {
-      int sampleColumn = column;
-      sqlite3_bind_int64(s, sampleColumn++, static_cast<sqlite3_int64>(n));
-      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
-        bindValue(s, sampleColumn++, layout.sampleColumns[i], record.samples[n][i]);
-      }
-      code = stepToDone(db, path, s, "inserting a sample");
-      if (code != kExitOk) return code;
-    }
+    code = stepToDone(db, path, s, "inserting a record");
+    if (code != kExitOk) return code;
   }
   return kExitOk;
 }

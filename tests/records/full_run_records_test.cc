@@ -38,7 +38,7 @@ TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
   std::map<std::string, long> expected = expectedRows(readText(path));
   expected.erase("lines");
   EXPECT_EQ(rows, expected);
-  EXPECT_GT(rows["conso_sample"], 0) << "the full run accounts finished tasks";
+  EXPECT_GT(rows["conso_series"], 0) << "the full run accounts finished tasks";
 }
 
 }  // namespace

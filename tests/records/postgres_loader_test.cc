@@ -107,7 +107,7 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
                     "Proj 'single' \"double\" [0] (p) \xc3\xa9\xe4\xb8\xad"}),
             1);
   // Typed columns: numbers are numbers.
-  EXPECT_EQ(number("SELECT max(working_set) FROM conso_sample"), 34560000);
+  EXPECT_EQ(number("SELECT max(max_working_set) FROM conso_series"), 34560000);
   EXPECT_EQ(text("SELECT sum(output_bytes)::text FROM upload JOIN result_file USING (file_id)"
                  " WHERE result_name = $1",
                  {"sandbox-8-cycles.txt"}),

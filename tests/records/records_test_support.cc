@@ -140,7 +140,7 @@ std::map<std::string, long> expectedRows(const std::string& text) {
                f[0].find_first_not_of("0123456789") == std::string::npos) {
       std::string tag = f[1].substr(0, f[1].find('|'));
       if (tag == "conso" || tag == "check" || tag == "occupation") {
-        rows[tag + "_sample"] += static_cast<long>(f.size()) - 7;
+        ++rows[tag + "_series"];
         hostBlock = false;
         continue;
       }
@@ -179,12 +179,8 @@ std::string kindAt(const std::vector<Value>& v, size_t first) {
   return v[first].text + ";" + v[first + 1].text + "|" + v[first + 2].text;
 }
 
-std::string samplesOf(const Record& r) {
-  std::string text;
-  for (const std::vector<Value>& sample : r.samples)
-    text += ";" + joinValues(sample, 0, sample.size() - 1, "|");
-  return text;
-}
+// The packed samples, the series record's last value.
+std::string samplesOf(const Record& r) { return ";" + r.values.back().text; }
 
 }  // namespace
 

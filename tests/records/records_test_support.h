@@ -39,8 +39,8 @@ void writeText(const std::string& path, const std::string& text);
 std::string sourceData(const std::string& name);  // tests/data/records/name
 
 // Rows each table must hold for text, counted from the lines with plain
-// string tests (not with the reader): one per line, one per sample for the
-// three series tables. "lines" counts the complete lines.
+// string tests (not with the reader): one per line (a series record is one
+// row too). "lines" counts the complete lines.
 std::map<std::string, long> expectedRows(const std::string& text);
 
 // A real number field's text, whether it loads everywhere, and the value

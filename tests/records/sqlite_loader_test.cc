@@ -72,7 +72,7 @@ TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
   // Names arrive byte for byte, quotes, brackets and "|" included.
   EXPECT_EQ(queryNumber(db,
-                        "SELECT count(*) FROM conso_sample WHERE work_unit = ?1 AND app = ?2"
+                        "SELECT count(*) FROM conso_series WHERE work_unit = ?1 AND app = ?2"
                         " AND friendly_name = ?3",
                         {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
                          "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
