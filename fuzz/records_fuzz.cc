@@ -47,13 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzzFailure("a record without all its columns", layout.table);
     }
     checkNumbers(layout.columns, record.values);
-    for (const std::vector<Value>& sample : record.samples) {
-      if (sample.size() != layout.sampleColumns.size()) {
-        fuzzFailure("a sample without all its columns", layout.table);
-      }
-      checkNumbers(layout.sampleColumns, sample);
-    }
-    if (!layout.sampleColumns.empty() && record.samples.empty()) {
+    if (!layout.sampleColumns.empty() &&
+        (record.values.back().text.empty() || record.values[record.values.size() - 1].null)) {
       fuzzFailure("a series record without samples", layout.table);
     }
     if (record.line <= previous || record.line > file.lineCount) {

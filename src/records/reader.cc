@@ -115,9 +115,6 @@ void readResultText(std::string_view text, ResultFile& file) {
     inHostBlock = isHostRecord(record.type);
     record.segment = file.segmentCount;
     record.line = number;
-    // The samples stay packed in the record's values: a file of long series
-    // takes about its own size in memory, not one object per sample.
-    record.samples.clear();
     file.records.push_back(record);
   }
   if (number == 0) addProblem(file, 0, "no complete line: not a result file");

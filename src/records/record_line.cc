@@ -224,9 +224,13 @@ LineMatch parseUnstamped(const Fields& f, Record& record, Builder& b, std::strin
 // packed text.
 void series(const Fields& f, size_t first, Record& record, Builder& b) {
   b.descriptor(f, first);
-  const Value* greatest[2] = {nullptr, nullptr};
+  // Each sample is checked and compared, not kept: a record of a million
+  // samples takes no more memory than its line.
+  Value greatest[2];
+  bool any = false;
+  std::vector<Value> sample;
   for (size_t i = first + 5; i < f.size() && b.ok(); ++i) {
-    std::vector<Value> sample;
+    sample.clear();
     if (record.type == RecordType::kConso) {
       b.push(sample, f[i], "working-set sample");
     } else if (record.type == RecordType::kOccupation) {
@@ -237,23 +241,20 @@ void series(const Fields& f, size_t first, Record& record, Builder& b) {
       b.push(sample, f[i].substr(0, bar), "CPU time sample");
       b.push(sample, f[i].substr(bar + 1), "checkpoint CPU time sample");
     }
-    record.samples.push_back(std::move(sample));
+    for (size_t c = 0; c < sample.size(); ++c) {
+      bool larger = !any || (record.type == RecordType::kOccupation
+                                 ? sample[c].real > greatest[c].real
+                                 : sample[c].integer > greatest[c].integer);
+      if (larger) greatest[c] = std::move(sample[c]);
+    }
+    any = true;
   }
   if (!b.ok()) return;
-  for (const std::vector<Value>& sample : record.samples) {
-    for (size_t c = 0; c < sample.size() && c < 2; ++c) {
-      const Value& v = sample[c];
-      bool larger = greatest[c] == nullptr ||
-                    (record.type == RecordType::kOccupation ? v.real > greatest[c]->real
-                                                            : v.integer > greatest[c]->integer);
-      if (larger) greatest[c] = &v;
-    }
-  }
-  Value count{std::to_string(record.samples.size())};
-  count.integer = static_cast<int64_t>(record.samples.size());
-  record.values.push_back(count);
-  record.values.push_back(*greatest[0]);
-  if (record.type == RecordType::kCheck) record.values.push_back(*greatest[1]);
+  Value count{std::to_string(f.size() - first - 5)};
+  count.integer = static_cast<int64_t>(f.size() - first - 5);
+  record.values.push_back(std::move(count));
+  record.values.push_back(std::move(greatest[0]));
+  if (record.type == RecordType::kCheck) record.values.push_back(std::move(greatest[1]));
   b.text(joined(f, first + 5, f.size() - 1));
 }
 
@@ -417,7 +418,6 @@ std::string quoteForMessage(std::string_view text) {
 
 LineMatch parseRecordLine(std::string_view line, Record& record, std::string& reason) {
   record.values.clear();
-  record.samples.clear();
   reason.clear();
   Builder b(record, reason);
   constexpr std::string_view kActiveTask = "Activetask\t";

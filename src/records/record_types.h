@@ -73,9 +73,6 @@ struct Record {
   int segment;                // 1 for the first process start in the file, 2 after a restart...
   long line;                  // 1-based line number in the file
   std::vector<Value> values;  // one per layout column
-  // Series as parseRecordLine read them: one per sample, sample columns. The
-  // reader drops them once the record is whole (its values hold them packed).
-  std::vector<std::vector<Value>> samples;
 };
 
 #endif

@@ -337,3 +337,55 @@ TEST(SqliteLoad, LoadCommitsWhileAReportReads) {
   sqlite3_close(reader);
   EXPECT_EQ(sqliteNumber(db, "SELECT count(*) FROM result_file"), 2);
 }
+
+namespace {
+
+// A file of one conso record: a processor model of modelBytes and samples
+// working-set samples.
+std::string seriesFile(size_t modelBytes, int samples) {
+  std::string text = kHeader + "1797418302;conso|wu;" + std::string(modelBytes, 'M') +
+                     ";P;app|App;x86_64-pc-linux-gnu;";
+  for (int i = 0; i < samples; ++i) text += ";" + std::to_string(1000000000 + i);
+  return text + "\n";
+}
+
+}  // namespace
+
+// Each sample row used to repeat the record's descriptor: a 148 KB file (a
+// 128 KiB processor model and 8,192 samples) made hundreds of megabytes of
+// rows, and a file of long series took about 50 times its size in memory.
+// Now what a file stores stays within 3 times its bytes, and a load's
+// memory within a small multiple of the file.
+TEST(SqliteLoad, StorageAndMemoryStayWithinASmallMultipleOfTheFile) {
+  ScratchDir scratch;
+  std::string tiny = scratch.file("tiny.txt");
+  writeText(tiny, kHeader);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  SyntheticPlan plan;
+  const Case cases[] = {
+      {"long descriptor", seriesFile(128 << 10, 8192)},
+      {"ordinary samples", syntheticResultFile(plan)},
+      {"long series", seriesFile(64, 350000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = scratch.file(std::string(c.name) + ".txt");
+    writeText(file, c.text);
+    std::string baseline = scratch.file(std::string(c.name) + "-baseline.sqlite");
+    ASSERT_EQ(runTool({"load", baseline, "r", tiny}).status, 0);
+    std::string db = scratch.file(std::string(c.name) + ".sqlite");
+    ASSERT_EQ(runTool({"load", db, "r", tiny}).status, 0);
+    long base = runTool({"check", tiny}).maxRssKib;
+    ToolResult load = runTool({"load", db, "r", file});
+    ASSERT_EQ(load.status, 0) << load.standardError;
+    double bytes = static_cast<double>(c.text.size());
+    double stored = static_cast<double>(std::filesystem::file_size(db)) -
+                    static_cast<double>(std::filesystem::file_size(baseline));
+    EXPECT_LE(stored, 3 * bytes) << stored << " bytes stored for a file of " << bytes;
+    double memory = static_cast<double>(load.maxRssKib - base) * 1024;
+    EXPECT_LE(memory, 5 * bytes + (4 << 20)) << load.maxRssKib << " KiB at most for " << bytes;
+  }
+}

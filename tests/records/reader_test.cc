@@ -192,9 +192,6 @@ TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
     for (const Record& r : file.records) {
       const RecordLayout& layout = layoutOf(r.type);
       ASSERT_EQ(r.values.size(), layout.columns.size()) << "round " << round << " line " << r.line;
-      for (const std::vector<Value>& sample : r.samples) {
-        ASSERT_EQ(sample.size(), layout.sampleColumns.size()) << "round " << round;
-      }
       ASSERT_GT(r.line, previous);
       previous = r.line;
       ASSERT_LE(static_cast<size_t>(r.line), lines.size());

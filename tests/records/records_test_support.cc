@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,15 +49,17 @@ bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
   return true;
 }
 
-int waitTool(int pid, double timeoutSeconds) {
+int waitTool(int pid, double timeoutSeconds, long* maxRssKib) {
   int status = 0;
   pid_t reaped = 0;
+  struct rusage usage {};
   bool done = waitFor(
       [&] {
-        reaped = waitpid(pid, &status, WNOHANG);
+        reaped = wait4(pid, &status, WNOHANG, &usage);
         return reaped != 0;
       },
       timeoutSeconds);
+  if (maxRssKib != nullptr) *maxRssKib = usage.ru_maxrss;
   if (!done) return -1000;
   return reaped == pid ? decode(status) : -1001;  // -1001: no such child (already reaped)
 }
@@ -71,7 +74,7 @@ ToolResult runTool(const std::vector<std::string>& args,
   std::string errors = scratch.file("stderr");
   int pid = startWith(args, errors, environment);
   ToolResult result;
-  result.status = waitTool(pid, 120);
+  result.status = waitTool(pid, 120, &result.maxRssKib);
   if (result.status == -1000) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

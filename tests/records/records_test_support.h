@@ -12,6 +12,7 @@
 struct ToolResult {
   int status = -1;  // exit status, or -signal
   std::string standardError;
+  long maxRssKib = 0;  // the child's peak resident memory
 };
 
 // Runs vantrel-records with args and waits (a test failure after 120 s).
@@ -21,7 +22,7 @@ ToolResult runTool(const std::vector<std::string>& args,
 int startTool(const std::vector<std::string>& args, const std::string& errorFile);
 // The status of a started child as in ToolResult; -1000 after timeoutSeconds,
 // -1001 when it is no child (any more).
-int waitTool(int pid, double timeoutSeconds);
+int waitTool(int pid, double timeoutSeconds, long* maxRssKib = nullptr);
 
 // Polls condition about every 20 ms until it holds or timeoutSeconds pass.
 bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
