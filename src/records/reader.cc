@@ -130,8 +130,9 @@ int readResultFile(const std::string& path, ResultFile& file, std::string& error
   // its reads for ever), then refused unless it is a regular file.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = std::strerror(errno);
-    return kReadUnavailable;
+    int openErrno = errno;
+    error = std::strerror(openErrno);
+    return openErrno == ENOENT || openErrno == ENOTDIR ? kReadMissing : kReadUnavailable;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {

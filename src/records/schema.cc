@@ -37,11 +37,47 @@ std::string columnList(const RecordLayout& layout) {
   return list;
 }
 
+namespace {
+
+// A record table and its index: a reload deletes the rows of the result's
+// earlier files, and the report reads by file.
+std::vector<std::string> recordTable(const RecordLayout& layout, Dialect dialect) {
+  std::string integer = typeName(ColumnType::kInteger, dialect);
+  std::string table = std::string("CREATE TABLE IF NOT EXISTS ") + layout.table + " (file_id " +
+                      integer + " NOT NULL, segment " + integer + " NOT NULL, line " + integer +
+                      " NOT NULL";
+  for (const Column& c : layout.columns) table += ", " + columnDefinition(c, dialect);
+  return {table + ")", std::string("CREATE INDEX IF NOT EXISTS ") + layout.table + "_file ON " +
+                           layout.table + " (file_id)"};
+}
+
+std::string nowColumn(Dialect dialect) {
+  return dialect == Dialect::kPostgres
+             ? "TIMESTAMPTZ NOT NULL DEFAULT now()"
+             : "TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))";
+}
+
+// The version 2 error table; name lets a migration build it beside the old one.
+std::string resultErrorTable(const std::string& name, Dialect dialect) {
+  std::string integer = typeName(ColumnType::kInteger, dialect);
+  return "CREATE TABLE IF NOT EXISTS " + name + " (wu_id " + integer +
+         " PRIMARY KEY, wu_name TEXT, error_mask " + integer + " NOT NULL, batch_id " + integer +
+         ", recorded_at " + nowColumn(dialect) + ")";
+}
+
+std::string resultRejectedTable(Dialect dialect) {
+  std::string integer = typeName(ColumnType::kInteger, dialect);
+  return "CREATE TABLE IF NOT EXISTS result_rejected (result_name TEXT PRIMARY KEY, wu_id " +
+         integer + ", file_name TEXT NOT NULL, line " + integer +
+         " NOT NULL, reason TEXT NOT NULL" + ", problem_count " + integer +
+         " NOT NULL, recorded_at " + nowColumn(dialect) + ")";
+}
+
+}  // namespace
+
 std::vector<std::string> schemaStatements(Dialect dialect) {
   bool pg = dialect == Dialect::kPostgres;
   std::string integer = typeName(ColumnType::kInteger, dialect);
-  std::string now = pg ? "TIMESTAMPTZ NOT NULL DEFAULT now()"
-                       : "TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))";
   std::vector<std::string> statements = {
       "CREATE TABLE IF NOT EXISTS schema_version (version " + integer + " NOT NULL)",
       std::string("CREATE TABLE IF NOT EXISTS result_file (") +
@@ -49,20 +85,123 @@ std::vector<std::string> schemaStatements(Dialect dialect) {
           ", result_name TEXT NOT NULL, file_index " + integer +
           " NOT NULL, file_name TEXT NOT NULL, line_count " + integer +
           " NOT NULL, segment_count " + integer + " NOT NULL, cut_writes " + integer +
-          " NOT NULL, loaded_at " + now + ", UNIQUE (result_name, file_index))",
-      "CREATE TABLE IF NOT EXISTS result_error (wu_name TEXT PRIMARY KEY, error_mask " + integer +
-          " NOT NULL, wu_id " + integer + " NOT NULL, batch_id " + integer +
-          " NOT NULL, recorded_at " + now + ")",
+          " NOT NULL, loaded_at " + nowColumn(dialect) + ", wu_id " + integer +
+          ", UNIQUE (result_name, file_index))",
+      resultErrorTable("result_error", dialect),
+      resultRejectedTable(dialect),
   };
   for (const RecordLayout& layout : recordLayouts()) {
-    std::string table = std::string("CREATE TABLE IF NOT EXISTS ") + layout.table + " (file_id " +
-                        integer + " NOT NULL, segment " + integer + " NOT NULL, line " + integer +
-                        " NOT NULL";
-    for (const Column& c : layout.columns) table += ", " + columnDefinition(c, dialect);
-    statements.push_back(table + ")");
-    // A reload deletes the rows of the result's earlier files.
-    statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + layout.table + "_file ON " +
-                         layout.table + " (file_id)");
+    for (std::string& statement : recordTable(layout, dialect)) statements.push_back(statement);
   }
   return statements;
+}
+
+namespace {
+
+// From version 1 to 2. The error table is rebuilt under its new key; of two
+// version 1 rows of one work unit (named differently) the later one stays.
+std::vector<std::string> upgradeFrom1(Dialect dialect) {
+  std::vector<std::string> statements = {
+      "ALTER TABLE result_file ADD COLUMN wu_id " + typeName(ColumnType::kInteger, dialect),
+      resultErrorTable("result_error_2", dialect),
+      dialect == Dialect::kPostgres
+          ? "INSERT INTO result_error_2 (wu_id, wu_name, error_mask, batch_id, recorded_at)"
+            " SELECT DISTINCT ON (wu_id) wu_id, wu_name, error_mask, batch_id, recorded_at"
+            " FROM result_error ORDER BY wu_id, recorded_at DESC"
+          : "INSERT OR REPLACE INTO result_error_2 (wu_id, wu_name, error_mask, batch_id,"
+            " recorded_at) SELECT wu_id, wu_name, error_mask, batch_id, recorded_at"
+            " FROM result_error ORDER BY recorded_at",
+      "DROP TABLE result_error",
+      "ALTER TABLE result_error_2 RENAME TO result_error",
+      resultRejectedTable(dialect),
+  };
+  if (dialect == Dialect::kPostgres) {
+    // The primary key's index keeps the name it was made with.
+    statements.push_back("ALTER INDEX result_error_2_pkey RENAME TO result_error_pkey");
+  }
+  return statements;
+}
+
+// From version 2 to 3: the series tables of one row per sample become one
+// row per record, the samples packed in their order as the file held them
+// (the reals as the database writes them back), with their count and
+// greatest values.
+std::vector<std::string> upgradeFrom2(Dialect dialect) {
+  bool pg = dialect == Dialect::kPostgres;
+  std::vector<std::string> statements;
+  struct Series {
+    RecordType type;
+    const char* old;
+    std::string summary;  // the record's columns after the descriptor
+  };
+  auto text = [pg](const std::string& column) {
+    return pg ? column + "::text" : "CAST(" + column + " AS TEXT)";
+  };
+  auto packed = [pg](const std::string& sample) {
+    return pg ? "string_agg(" + sample + ", ';' ORDER BY sample_index)"
+              : "group_concat(" + sample + ", ';')";
+  };
+  const Series series[] = {
+      {RecordType::kConso, "conso_sample",
+       "count(*), max(working_set), " + packed(text("working_set"))},
+      {RecordType::kCheck, "check_sample",
+       "count(*), max(cpu_time), max(checkpoint_cpu_time), " +
+           packed(text("cpu_time") + " || '|' || " + text("checkpoint_cpu_time"))},
+      {RecordType::kOccupation, "occupation_sample",
+       "count(*), max(slot_kib), " + packed(text("slot_kib"))},
+  };
+  for (const Series& s : series) {
+    const RecordLayout& layout = layoutOf(s.type);
+    for (std::string& statement : recordTable(layout, dialect)) statements.push_back(statement);
+    // Every column before the summary is the record's own, the same in
+    // each of its sample rows.
+    std::string columns = "file_id, segment, line";
+    std::string values = "file_id, segment, line";
+    for (const Column& c : layout.columns) {
+      if (std::string(c.name) == "sample_count") break;
+      columns += std::string(", ") + c.name;
+      values += std::string(", min(") + c.name + ")";
+    }
+    columns += s.type == RecordType::kCheck
+                   ? ", sample_count, max_cpu_time, max_checkpoint_cpu_time, samples"
+               : s.type == RecordType::kConso ? ", sample_count, max_working_set, samples"
+                                              : ", sample_count, max_slot_kib, samples";
+    // SQLite concatenates in the order the ordered subquery hands the rows
+    // to the grouping, which that order already satisfies.
+    std::string source = pg ? std::string(s.old)
+                            : std::string("(SELECT * FROM ") + s.old +
+                                  " ORDER BY file_id, segment, line, sample_index) o";
+    statements.push_back(std::string("INSERT INTO ") + layout.table + " (" + columns + ") SELECT " +
+                         values + ", " + s.summary + " FROM " + source +
+                         " GROUP BY file_id, segment, line");
+    statements.push_back(std::string("DROP TABLE ") + s.old);
+  }
+  return statements;
+}
+
+}  // namespace
+
+std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
+  std::vector<std::string> statements;
+  if (from < 1 || from >= kSchemaVersion) return statements;
+  // One step per version, oldest first.
+  using Step = std::vector<std::string> (*)(Dialect);
+  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2};
+  for (int version = from; version < kSchemaVersion; ++version) {
+    for (std::string& statement : steps[version - 1](dialect)) statements.push_back(statement);
+  }
+  statements.push_back("UPDATE schema_version SET version = " + std::to_string(kSchemaVersion));
+  return statements;
+}
+
+std::string schemaVersionProblem(int found) {
+  if (found == kSchemaVersion) return "";
+  std::string text = "schema version " + std::to_string(found) + ", this program uses " +
+                     std::to_string(kSchemaVersion);
+  if (found >= 1 && found < kSchemaVersion) {
+    text += " (vantrel-records migrate DATABASE, or the next load, brings it forward)";
+  } else if (found > kSchemaVersion) {
+    text += " (a newer vantrel-records wrote it)";
+  }
+  return text;
 }

@@ -203,11 +203,17 @@ TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
   }
 }
 
-TEST(Reader, MissingFileIsUnavailableNotMalformed) {
+TEST(Reader, MissingAndUnreadableFilesAreToldApartFromMalformed) {
   ResultFile file;
   std::string error;
-  EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadUnavailable);
+  EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadMissing);
   EXPECT_FALSE(error.empty());
+  EXPECT_EQ(readResultFile(sourceData("no-such-dir/file.txt"), file, error), kReadMissing);
+  // A folder (or a FIFO, a device) is no result file, now or later: a
+  // problem of the file, told at once.
+  error.clear();
+  EXPECT_EQ(readResultFile(sourceData(""), file, error), kReadNotAFile);
+  EXPECT_EQ(file.problemCount, 1u);
 }
 
 }  // namespace
