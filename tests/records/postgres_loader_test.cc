@@ -374,3 +374,41 @@ TEST_F(Postgres, TheAssimilatorRecordsRejectionsAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of every table and index of the public schema.
+const char kStoredBytes[] =
+    "SELECT sum(pg_total_relation_size(c.oid)) FROM pg_class c"
+    " WHERE c.relkind = 'r' AND c.relnamespace = 'public'::regnamespace";
+
+}  // namespace
+
+// A 148 KB file (a 128 KiB processor model and 8,192 samples) used to make
+// one COPY message of gigabytes, which the server dropped: it loads, in
+// bounded messages, stored within 3 times its bytes, with the loader's
+// memory a small multiple of it.
+TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
+  ScratchDir scratch;
+  std::string tiny = scratch.file("tiny.txt");
+  writeText(tiny, "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n");
+  ASSERT_EQ(runTool({"load", server_.url, "tiny", tiny}).status, 0);
+  std::string text =
+      "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+      "1797418302;conso|wu;" +
+      std::string(128 << 10, 'M') + ";P;app|App;x86_64-pc-linux-gnu;";
+  for (int i = 0; i < 8192; ++i) text += ";" + std::to_string(1000000000 + i);
+  text += "\n";
+  std::string file = scratch.file("long.txt");
+  writeText(file, text);
+  double before = std::stod(this->text(kStoredBytes));
+  long base = runTool({"check", tiny}).maxRssKib;
+  ToolResult load = runTool({"load", server_.url, "long", file});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  double stored = std::stod(this->text(kStoredBytes)) - before;
+  EXPECT_LE(stored, 3.0 * static_cast<double>(text.size())) << stored;
+  EXPECT_LE(static_cast<double>(load.maxRssKib - base) * 1024,
+            5.0 * static_cast<double>(text.size()) + (4 << 20))
+      << load.maxRssKib << " KiB";
+  EXPECT_EQ(number("SELECT sample_count FROM conso_series"), 8192);
+}
