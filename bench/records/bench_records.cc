@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "records/descriptors.h"
 #include "records/reader.h"
 #include "records/schema.h"
 #include "records/text_encoding.h"
@@ -47,11 +48,27 @@ bool appendRows(const std::string& path, long fileId, std::vector<std::string>& 
                  error.c_str());
     return false;
   }
-  for (const Record& record : file.records) {
+  FileDescriptors descriptors = numberDescriptors(file);
+  const Column text{"text", ColumnType::kText, false};
+  for (size_t d = 0; d < descriptors.first.size(); ++d) {
+    const Record& named = *descriptors.first[d];
+    int at = descriptorColumn(layoutOf(named.type));
+    std::string row = std::to_string(fileId) + "," + std::to_string(d + 1);
+    for (int i = 0; i < kDescriptorColumns; ++i) {
+      appendCsv(row, text, named.values[static_cast<size_t>(at + i)]);
+    }
+    tables.back() += row + "\n";
+  }
+  for (size_t r = 0; r < file.records.size(); ++r) {
+    const Record& record = file.records[r];
     const RecordLayout& layout = layoutOf(record.type);
+    int at = descriptorColumn(layout);
     std::string head = std::to_string(fileId) + "," + std::to_string(record.segment) + "," +
                        std::to_string(record.line);
     for (size_t i = 0; i < layout.columns.size(); ++i) {
+      int index = static_cast<int>(i);
+      if (index == at) head += "," + std::to_string(descriptors.idOf[r]);
+      if (at >= 0 && index >= at && index < at + kDescriptorColumns) continue;
       appendCsv(head, layout.columns[i], record.values[i]);
     }
     tables[static_cast<size_t>(record.type)] += head + "\n";
@@ -61,6 +78,11 @@ bool appendRows(const std::string& path, long fileId, std::vector<std::string>& 
 
 int writeTables(const std::vector<std::string>& tables, const std::string& dir) {
   std::ofstream list(dir + "/tables");
+  if (!tables.back().empty()) {
+    std::ofstream(dir + "/descriptor.csv", std::ios::binary | std::ios::app) << tables.back();
+    list << "descriptor file_id, descriptor_id, processor_model, project, app, friendly_name,"
+            " platform, plan_class\n";
+  }
   for (const RecordLayout& layout : recordLayouts()) {
     const std::string& rows = tables[static_cast<size_t>(layout.type)];
     if (rows.empty()) continue;
@@ -71,7 +93,7 @@ int writeTables(const std::vector<std::string>& tables, const std::string& dir) 
 }
 
 int writeCsv(const std::string& path, const std::string& dir) {
-  std::vector<std::string> tables(kRecordTypeCount);
+  std::vector<std::string> tables(kRecordTypeCount + 1);
   if (!appendRows(path, 1, tables)) return 1;
   return writeTables(tables, dir);
 }
@@ -79,7 +101,7 @@ int writeCsv(const std::string& path, const std::string& dir) {
 int writeWeek(const std::string& dir, int files, int hosts) {
   std::filesystem::create_directories(dir + "/files");
   std::filesystem::create_directories(dir + "/csv");
-  std::vector<std::string> tables(kRecordTypeCount);
+  std::vector<std::string> tables(kRecordTypeCount + 1);
   for (int n = 0; n < files; ++n) {
     SyntheticPlan plan;
     plan.hostId = 100000 + n % hosts;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "records/descriptors.h"
 #include "records/exit_codes.h"
 #include "records/postgres_session.h"
 #include "records/schema.h"
@@ -178,29 +179,49 @@ class CopyStream {
 
 // The file's line of the COPY stream's line that context ("COPY table,
 // line N...") names, or 0: one row per record.
-long fileLineOf(const char* context, const std::vector<const Record*>& records) {
+// A record with its descriptor_id (0 for none).
+using NumberedRecord = std::pair<const Record*, int64_t>;
+
+long fileLineOf(const char* context, const std::vector<NumberedRecord>& records) {
   const char* at = context == nullptr ? nullptr : std::strstr(context, ", line ");
   if (at == nullptr) return 0;
   long copyLine = std::strtol(at + 7, nullptr, 10);
   if (copyLine <= 0 || static_cast<size_t>(copyLine) > records.size()) return 0;
-  return records[static_cast<size_t>(copyLine - 1)]->line;
+  return records[static_cast<size_t>(copyLine - 1)].first->line;
 }
 
-int copyRecords(const Session& s, const RecordLayout& layout,
-                const std::vector<const Record*>& records, const std::string& fileId,
+// COPY of the rows of records into layout's table, or of the descriptors
+// (records: the first record naming each, in order) when layout is null.
+int copyRecords(const Session& s, const RecordLayout* layout,
+                const std::vector<NumberedRecord>& records, const std::string& fileId,
                 const std::string& path) {
-  Result start(PQexec(
-      s.conn,
-      (std::string("COPY ") + layout.table + " (" + columnList(layout) + ") FROM STDIN").c_str()));
+  std::string target = layout != nullptr
+                           ? std::string(layout->table) + " (" + columnList(*layout) + ")"
+                           : "descriptor (file_id, descriptor_id, processor_model, project, app,"
+                             " friendly_name, platform, plan_class)";
+  Result start(PQexec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
   if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
     return fail(s, "starting COPY", start.get());
   }
   CopyStream stream(s);
-  for (const Record* record : records) {
-    stream.raw(fileId + '\t' + std::to_string(record->segment) + '\t' +
-               std::to_string(record->line));
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      stream.value(layout.columns[i], record->values[i]);
+  const Column text{"text", ColumnType::kText, false};
+  for (const auto& [record, id] : records) {
+    const RecordLayout& own = layoutOf(record->type);
+    int at = descriptorColumn(own);
+    if (layout == nullptr) {
+      stream.raw(fileId + '\t' + std::to_string(id));
+      for (int i = 0; i < kDescriptorColumns; ++i) {
+        stream.value(text, record->values[static_cast<size_t>(at + i)]);
+      }
+    } else {
+      stream.raw(fileId + '\t' + std::to_string(record->segment) + '\t' +
+                 std::to_string(record->line));
+      for (size_t i = 0; i < own.columns.size(); ++i) {
+        int index = static_cast<int>(i);
+        if (index == at) stream.raw('\t' + std::to_string(id));
+        if (at >= 0 && index >= at && index < at + kDescriptorColumns) continue;
+        stream.value(own.columns[i], record->values[i]);
+      }
     }
     stream.put('\n');
     if (stream.code() != kExitOk) break;
@@ -227,14 +248,22 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
   int code = run(s, "numbering the file",
                  "SELECT nextval(pg_get_serial_sequence('result_file', 'file_id'))", {}, &fileId);
   if (code != kExitOk) return code;
-  std::vector<std::vector<const Record*>> byType(kRecordTypeCount);
-  for (const Record& record : file.content.records) {
-    byType[static_cast<size_t>(record.type)].push_back(&record);
+  FileDescriptors descriptors = numberDescriptors(file.content);
+  std::vector<NumberedRecord> named;
+  for (size_t d = 0; d < descriptors.first.size(); ++d) {
+    named.emplace_back(descriptors.first[d], static_cast<int64_t>(d + 1));
+  }
+  if (!named.empty()) code = copyRecords(s, nullptr, named, fileId, file.path);
+  if (code != kExitOk) return code;
+  std::vector<std::vector<NumberedRecord>> byType(kRecordTypeCount);
+  for (size_t r = 0; r < file.content.records.size(); ++r) {
+    const Record& record = file.content.records[r];
+    byType[static_cast<size_t>(record.type)].emplace_back(&record, descriptors.idOf[r]);
   }
   for (const RecordLayout& layout : recordLayouts()) {
-    const std::vector<const Record*>& records = byType[static_cast<size_t>(layout.type)];
+    const std::vector<NumberedRecord>& records = byType[static_cast<size_t>(layout.type)];
     if (records.empty()) continue;
-    code = copyRecords(s, layout, records, fileId, file.path);
+    code = copyRecords(s, &layout, records, fileId, file.path);
     if (code != kExitOk) return code;
   }
   return kExitOk;
@@ -252,10 +281,10 @@ int lockResult(const Session& s, const std::vector<std::string>& name) {
 
 int deleteRows(const Session& s, const std::vector<std::string>& name) {
   int code = kExitOk;
-  for (const RecordLayout& layout : recordLayouts()) {
+  for (const std::string& table : fileTables()) {
     if (code != kExitOk) return code;
     code = run(s, "deleting earlier rows",
-               std::string("DELETE FROM ") + layout.table +
+               "DELETE FROM " + table +
                    " WHERE file_id IN (SELECT file_id FROM result_file WHERE result_name = $1)",
                name);
   }

@@ -142,4 +142,14 @@ const std::vector<RecordLayout>& recordLayouts() {
   return layouts;
 }
 
+int descriptorColumn(const RecordLayout& layout) {
+  const std::vector<Column>& c = layout.columns;
+  for (size_t i = 0; i + kDescriptorColumns <= c.size(); ++i) {
+    if (std::string(c[i].name) == "processor_model" && std::string(c[i + 5].name) == "plan_class") {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 const RecordLayout& layoutOf(RecordType type) { return recordLayouts()[static_cast<size_t>(type)]; }

@@ -55,6 +55,13 @@ struct RecordLayout {
   std::vector<Column> sampleColumns;  // series only: the fields of one packed sample
 };
 
+// Where the six columns of the task descriptor (processor_model, project,
+// app, friendly_name, platform, plan_class) start in layout.columns, or -1.
+// The database keeps them once per file and descriptor, in the descriptor
+// table, and the record's row holds its descriptor_id.
+int descriptorColumn(const RecordLayout& layout);
+constexpr int kDescriptorColumns = 6;
+
 // Every layout, in RecordType order.
 const std::vector<RecordLayout>& recordLayouts();
 const RecordLayout& layoutOf(RecordType type);

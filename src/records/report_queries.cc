@@ -69,12 +69,14 @@ WITH task AS (
          max(CASE WHEN accounted = 1 THEN time END) AS end_time,
          min(final_phase) AS final_phase, max(weight) AS weight, max(run_line) AS run_line,
          max(resources) AS resources
-  FROM (SELECT file_id, result_name, project, app, friendly_name, time, 0 AS accounted,
-               CAST(NULL AS BIGINT) AS final_phase, CAST(NULL AS BIGINT) AS weight,
-               CAST(NULL AS BIGINT) AS run_line, resources FROM resources
-        UNION ALL
-        SELECT file_id, result_name, project, app, friendly_name, time, 1, final_phase, weight,
-               line, resources FROM run) x
+  FROM (SELECT x.*, d.project, d.app, d.friendly_name
+        FROM (SELECT file_id, result_name, descriptor_id, time, 0 AS accounted,
+                     CAST(NULL AS BIGINT) AS final_phase, CAST(NULL AS BIGINT) AS weight,
+                     CAST(NULL AS BIGINT) AS run_line, resources FROM resources
+              UNION ALL
+              SELECT file_id, result_name, descriptor_id, time, 1, final_phase, weight, line,
+                     resources FROM run) x
+        JOIN descriptor d ON d.file_id = x.file_id AND d.descriptor_id = x.descriptor_id) y
   GROUP BY file_id, result_name)
 SELECT t.*, h.hostid FROM task t JOIN report_host h ON h.file_id = t.file_id
   CROSS JOIN report_params p

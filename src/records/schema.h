@@ -9,7 +9,10 @@
 //
 // Version 3 stores a series record (conso, check, occupation) as one row, its
 // samples packed (record_types.h), where versions 1 and 2 held one row per
-// sample repeating the record's columns: about 35 times the file's bytes.
+// sample repeating the record's columns: about 35 times the file's bytes. It
+// also keeps each task descriptor once per file (descriptor: file_id,
+// descriptor_id and the six texts), where the rows of versions 1 and 2
+// repeated the six texts.
 #ifndef VANTREL_RECORDS_SCHEMA_H
 #define VANTREL_RECORDS_SCHEMA_H
 
@@ -35,8 +38,14 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect);
 // written by this program ("" when found is kSchemaVersion).
 std::string schemaVersionProblem(int found);
 
-// The columns of a record table in insertion order.
+// The columns of a record table in insertion order: file_id, segment,
+// line, then the layout's columns with the descriptor's six as one
+// descriptor_id.
 std::vector<std::string> tableColumns(const RecordLayout& layout);
+
+// The tables whose rows belong to a result file (file_id): every record
+// table, and descriptor.
+std::vector<std::string> fileTables();
 
 // "a, b, c" of tableColumns.
 std::string columnList(const RecordLayout& layout);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "records/descriptors.h"
 #include "records/exit_codes.h"
 #include "records/schema.h"
 #include "records/sqlite_database.h"
@@ -178,10 +179,10 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
   bindText(rejection.get(), 1, resultName);
   code = stepToDone(db, path, rejection.get(), "deleting an earlier rejection");
   if (code != kExitOk) return code;
-  for (const RecordLayout& layout : recordLayouts()) {
+  for (const std::string& table : fileTables()) {
     Statement erase;
     code = prepare(db, path,
-                   std::string("DELETE FROM ") + layout.table +
+                   "DELETE FROM " + table +
                        " WHERE file_id IN (SELECT file_id FROM result_file"
                        " WHERE result_name = ?1)",
                    erase);
@@ -216,14 +217,37 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
   if (code != kExitOk) return code;
   sqlite3_int64 fileId = sqlite3_last_insert_rowid(db);
 
-  for (const Record& record : file.content.records) {
+  FileDescriptors descriptors = numberDescriptors(file.content);
+  Statement descriptor;
+  code = prepare(db, path,
+                 "INSERT INTO descriptor (file_id, descriptor_id, processor_model, project, app,"
+                 " friendly_name, platform, plan_class) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                 descriptor);
+  for (size_t d = 0; d < descriptors.first.size() && code == kExitOk; ++d) {
+    const Record& named = *descriptors.first[d];
+    int at = descriptorColumn(layoutOf(named.type));
+    sqlite3_bind_int64(descriptor.get(), 1, fileId);
+    sqlite3_bind_int64(descriptor.get(), 2, static_cast<sqlite3_int64>(d + 1));
+    for (int i = 0; i < kDescriptorColumns; ++i) {
+      bindText(descriptor.get(), 3 + i, named.values[static_cast<size_t>(at + i)].text);
+    }
+    code = stepToDone(db, path, descriptor.get(), "recording a task descriptor");
+  }
+  if (code != kExitOk) return code;
+
+  for (size_t r = 0; r < file.content.records.size(); ++r) {
+    const Record& record = file.content.records[r];
     const RecordLayout& layout = layoutOf(record.type);
+    int at = descriptorColumn(layout);
     sqlite3_stmt* s = inserts[static_cast<size_t>(record.type)].get();
     sqlite3_bind_int64(s, 1, fileId);
     sqlite3_bind_int(s, 2, record.segment);
     sqlite3_bind_int64(s, 3, record.line);
     int column = 4;
     for (size_t i = 0; i < layout.columns.size(); ++i) {
+      int index = static_cast<int>(i);
+      if (index == at) sqlite3_bind_int64(s, column++, descriptors.idOf[r]);
+      if (at >= 0 && index >= at && index < at + kDescriptorColumns) continue;
       bindValue(s, column++, layout.columns[i], record.values[i]);
     }
     code = stepToDone(db, path, s, "inserting a record");

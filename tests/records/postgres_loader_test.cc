@@ -103,7 +103,8 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
                    {"sandbox-restarted.txt"}),
             2);
   // Names arrive unchanged, quotes, brackets and "|" included.
-  EXPECT_EQ(number("SELECT count(*) FROM duree WHERE work_unit = $1 AND project = $2",
+  EXPECT_EQ(number("SELECT count(*) FROM duree JOIN descriptor USING (file_id, descriptor_id)"
+                   " WHERE work_unit = $1 AND project = $2",
                    {"wu'q\"[0]|x') or ('1'='1\xc3\xa9",
                     "Proj 'single' \"double\" [0] (p) \xc3\xa9\xe4\xb8\xad"}),
             1);

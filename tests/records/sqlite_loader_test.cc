@@ -32,12 +32,13 @@ TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
   }
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
   // Names arrive byte for byte, quotes, brackets and "|" included.
-  EXPECT_EQ(queryNumber(db,
-                        "SELECT count(*) FROM conso_series WHERE work_unit = ?1 AND app = ?2"
-                        " AND friendly_name = ?3",
-                        {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
-                         "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
-            1);
+  EXPECT_EQ(
+      queryNumber(db,
+                  "SELECT count(*) FROM conso_series JOIN descriptor USING (file_id, descriptor_id)"
+                  " WHERE work_unit = ?1 AND app = ?2 AND friendly_name = ?3",
+                  {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
+                   "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
+      1);
   EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
   // Process starts are told apart: the restarted file's second start has its
   // own header and cycles.
@@ -304,6 +305,17 @@ TEST(SqliteLoad, MigratedSeriesAreTheRowsALoadWrites) {
   EXPECT_NE(rows.find("|"), std::string::npos) << rows;
   size_t integers = rows.find("\n", rows.rfind("|"));
   EXPECT_EQ(rows.substr(0, integers), seriesRows(fresh).substr(0, integers));
+  // Each task descriptor once per file (this one names three: Vantrel and
+  // the two workers), the records referring to it.
+  const std::string descriptors =
+      "SELECT count(*) FROM descriptor WHERE file_id = (SELECT file_id FROM result_file)";
+  EXPECT_EQ(queryNumber(fresh, descriptors), queryNumber(migrated, descriptors));
+  EXPECT_EQ(queryNumber(fresh,
+                        "SELECT count(*) FROM run JOIN descriptor d USING (file_id,"
+                        " descriptor_id) WHERE d.app = 'worker'"),
+            queryNumber(migrated,
+                        "SELECT count(*) FROM run JOIN descriptor d USING (file_id,"
+                        " descriptor_id) WHERE d.app = 'worker'"));
   for (std::string table : {"conso_sample", "check_sample", "occupation_sample"}) {
     EXPECT_EQ(
         queryNumber(migrated, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'"),
