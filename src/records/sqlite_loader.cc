@@ -160,7 +160,14 @@ int ensureSchema(sqlite3* db, const std::string& path) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
   }
-  return execute(db, path, "COMMIT");
+  code = execute(db, path, "COMMIT");
+  // A database brought forward goes to WAL mode too, as a new one is: a
+  // long report beside a load is what this release is for. Left as it was
+  // if a reader holds it now.
+  if (code == kExitOk && version != 0) {
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  }
+  return code;
 }
 
 void bindId(sqlite3_stmt* s, int index, int64_t id) {

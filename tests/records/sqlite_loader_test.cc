@@ -223,6 +223,7 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
   }
   EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT journal_mode = 'wal' FROM pragma_journal_mode"), 1);
   EXPECT_EQ(rowsIn(db), before);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 1);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
