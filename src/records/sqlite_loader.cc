@@ -186,6 +186,15 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
   bindText(rejection.get(), 1, resultName);
   code = stepToDone(db, path, rejection.get(), "deleting an earlier rejection");
   if (code != kExitOk) return code;
+  // A result loaded for the first time, as nearly every one is, has no rows
+  // to look for in each table.
+  Statement loaded;
+  code = prepare(db, path, "SELECT 1 FROM result_file WHERE result_name = ?1 LIMIT 1", loaded);
+  if (code != kExitOk) return code;
+  bindText(loaded.get(), 1, resultName);
+  int found = sqlite3_step(loaded.get());
+  if (found == SQLITE_DONE) return kExitOk;
+  if (found != SQLITE_ROW) return fail(db, path, "looking for earlier files");
   for (const std::string& table : fileTables()) {
     Statement erase;
     code = prepare(db, path,
