@@ -12,6 +12,7 @@
 #include "records/exit_codes.h"
 #include "records/postgres_session.h"
 #include "records/schema.h"
+#include "records/task_summary.h"
 #include "records/text_encoding.h"
 
 namespace {
@@ -277,7 +278,7 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
     code = copyRecords(s, &layout, records, fileId, file.path);
     if (code != kExitOk) return code;
   }
-  return kExitOk;
+  return run(s, "summing up the tasks", taskSummaryFill(Dialect::kPostgres, false), {fileId});
 }
 
 // Loaders of the same result wait here for each other; the second then

@@ -34,15 +34,15 @@ std::string inTimeRange(const std::string& column) {
 //   report_left:   what the page leaves out, and how much (shown on it)
 //   report_host:   each result file's host id (-1 when it has none)
 //   report_task:   the covered tasks, one row per task of a run (result name
-//                  within a result file), from its first sighting to its run
-//                  record (accounting, or the final phase when it still ran);
-//                  tasks whose times a chart cannot show are left out
+//                  within a result file) from task_summary, which the load
+//                  wrote; tasks whose times a chart cannot show are left out
 //   report_file:   the covered runs
-//   report_acct:   the accounting records of their finished tasks (series
-//                  reduced to one row per record), each with the line of its
-//                  task's run record: a task's accounting records are
-//                  contiguous and end with it
 //   report_fin:    the covered tasks with their final values
+//   report_series_file, report_acct: the files of the tasks whose series
+//                  are drawn, and their accounting records (series reduced
+//                  to one row per record), each with the line of its task's
+//                  run record: a task's accounting records are contiguous
+//                  and end with it
 //   report_run, report_shown: the covered runs with their spans, and the
 //                  latest ones, drawn as timelines
 //   report_clock, report_anchor, report_event: the cycle and restart marks
@@ -63,22 +63,7 @@ std::vector<std::string> preparation(Dialect dialect) {
   FROM result_file f LEFT JOIN (SELECT file_id, min(hostid) AS hostid FROM hostid GROUP BY file_id) h
     ON h.file_id = f.file_id)",
       R"(CREATE TEMP TABLE report_task AS
-WITH task AS (
-  SELECT file_id, result_name, min(project) AS project, min(app) AS app,
-         min(friendly_name) AS friendly_name, min(time) AS first_seen,
-         max(CASE WHEN accounted = 1 THEN time END) AS end_time,
-         min(final_phase) AS final_phase, max(weight) AS weight, max(run_line) AS run_line,
-         max(resources) AS resources
-  FROM (SELECT x.*, d.project, d.app, d.friendly_name
-        FROM (SELECT file_id, result_name, descriptor_id, time, 0 AS accounted,
-                     CAST(NULL AS BIGINT) AS final_phase, CAST(NULL AS BIGINT) AS weight,
-                     CAST(NULL AS BIGINT) AS run_line, resources FROM resources
-              UNION ALL
-              SELECT file_id, result_name, descriptor_id, time, 1, final_phase, weight, line,
-                     resources FROM run) x
-        JOIN descriptor d ON d.file_id = x.file_id AND d.descriptor_id = x.descriptor_id) y
-  GROUP BY file_id, result_name)
-SELECT t.*, h.hostid FROM task t JOIN report_host h ON h.file_id = t.file_id
+SELECT t.*, h.hostid FROM task_summary t JOIN report_host h ON h.file_id = t.file_id
   CROSS JOIN report_params p
 WHERE (p.host IS NULL OR h.hostid = p.host)
   AND (p.project IS NULL OR t.project = p.project)
@@ -104,28 +89,41 @@ FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
   AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
           inTimeRange("n.time") + ")",
-      // The run line of an accounting record: the least run line after it in
+      // The tasks' final values, as the load summed them up.
+      R"(CREATE TEMP TABLE report_fin AS
+SELECT file_id, result_name, hostid, project, app, friendly_name, first_seen, end_time,
+       final_phase, weight, run_line, upload_bytes, download_bytes, final_cpu, final_elapsed,
+       peak_working_set, conso_samples, check_samples, last_checkpoint, peak_slot_kib,
+       occupation_samples
+FROM report_task)",
+      // The files of the tasks whose series are drawn, and the run line of
+      // each of their accounting records: the least run line after it in
       // its process start, read off one sort of both (latest first).
+      "CREATE TEMP TABLE report_series_file AS SELECT DISTINCT file_id FROM (SELECT file_id "
+      "FROM report_fin WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR "
+      "occupation_samples IS NOT NULL ORDER BY coalesce(end_time, first_seen) DESC, file_id "
+      "DESC, result_name LIMIT " +
+          n(kSeriesTasks) + ") p",
       R"(CREATE TEMP TABLE report_acct AS
 WITH acct_raw AS (
   SELECT file_id, segment, line, time, 'upload' AS kind, CAST(output_bytes AS )" +
           real + R"() AS v1,
          CAST(final_cpu_time AS )" +
           real + R"() AS v2, CAST(NULL AS )" + real + R"() AS v3
-  FROM upload WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM upload WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'download', input_bytes, final_cpu_time, NULL
-  FROM download WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM download WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'duree', final_cpu_time, final_elapsed_time, NULL
-  FROM duree WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM duree WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'conso', max_working_set, sample_count, NULL
-  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'check', max_cpu_time, sample_count,
          max_checkpoint_cpu_time
-  FROM check_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM check_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'occupation', max_slot_kib, sample_count, NULL
-  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'run', NULL, NULL, NULL
-  FROM run WHERE file_id IN (SELECT file_id FROM report_file)),
+  FROM run WHERE file_id IN (SELECT file_id FROM report_series_file)),
 scanned AS (
   SELECT a.*, min(CASE WHEN a.kind = 'run' THEN a.line END) OVER (
            PARTITION BY a.file_id, a.segment ORDER BY a.line DESC ROWS UNBOUNDED PRECEDING)
@@ -134,35 +132,24 @@ scanned AS (
 SELECT file_id, segment, line, time, kind, v1, v2, v3, run_line FROM scanned
 WHERE kind <> 'run')",
       "CREATE INDEX report_acct_task ON report_acct (file_id, run_line)",
-      R"(CREATE TEMP TABLE report_fin AS
-SELECT t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-       t.end_time, t.final_phase, t.weight, t.run_line,
-       max(CASE WHEN a.kind = 'upload' THEN a.v1 END) AS upload_bytes,
-       max(CASE WHEN a.kind = 'download' THEN a.v1 END) AS download_bytes,
-       coalesce(max(CASE WHEN a.kind = 'duree' THEN a.v1 END),
-                max(CASE WHEN a.kind = 'upload' THEN a.v2 END)) AS final_cpu,
-       max(CASE WHEN a.kind = 'duree' THEN a.v2 END) AS final_elapsed,
-       max(CASE WHEN a.kind = 'conso' THEN a.v1 END) AS peak_working_set,
-       max(CASE WHEN a.kind = 'conso' THEN a.v2 END) AS conso_samples,
-       max(CASE WHEN a.kind = 'check' THEN a.v2 END) AS check_samples,
-       max(CASE WHEN a.kind = 'check' THEN a.v3 END) AS last_checkpoint,
-       max(CASE WHEN a.kind = 'occupation' THEN a.v1 END) AS peak_slot_kib,
-       max(CASE WHEN a.kind = 'occupation' THEN a.v2 END) AS occupation_samples
-FROM report_task t LEFT JOIN report_acct a ON a.file_id = t.file_id AND a.run_line = t.run_line
-GROUP BY t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-         t.end_time, t.final_phase, t.weight, t.run_line)",
       R"(CREATE TEMP TABLE report_run AS
 SELECT f.file_id, f.result_name, f.hostid, f.segment_count, f.cut_writes,
-       coalesce(c.cycles, 0) AS cycles, coalesce(t.tasks, 0) AS tasks, t.first_time, t.last_time
+       coalesce(t.tasks, 0) AS tasks, t.first_time, t.last_time
 FROM report_file f
-LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle GROUP BY file_id) c
-  ON c.file_id = f.file_id
 LEFT JOIN (SELECT file_id, count(*) AS tasks, min(first_seen) AS first_time,
                   max(coalesce(end_time, first_seen)) AS last_time
            FROM report_task GROUP BY file_id) t ON t.file_id = f.file_id)",
+      // The cycles are counted for the runs drawn alone.
       R"(CREATE TEMP TABLE report_shown AS
-SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
-          n(kTimelineRuns),
+SELECT r.file_id, r.result_name, r.hostid, r.segment_count, r.cut_writes,
+       coalesce(c.cycles, 0) AS cycles, r.tasks, r.first_time, r.last_time
+FROM (SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+          n(kTimelineRuns) + R"() r
+LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle
+           WHERE file_id IN (SELECT file_id FROM (SELECT file_id FROM report_run
+                             ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+          n(kTimelineRuns) + R"() l)
+           GROUP BY file_id) c ON c.file_id = r.file_id)",
       "INSERT INTO report_left SELECT 'task bars of the runs drawn (the first " +
           n(kTimelineTasks) + " of each run are)', coalesce(sum(CASE WHEN tasks > " +
           n(kTimelineTasks) + " THEN tasks - " + n(kTimelineTasks) +

@@ -9,6 +9,7 @@
 #include "records/exit_codes.h"
 #include "records/schema.h"
 #include "records/sqlite_database.h"
+#include "records/task_summary.h"
 #include "records/text_encoding.h"
 
 namespace {
@@ -269,7 +270,11 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
     code = stepToDone(db, path, s, "inserting a record");
     if (code != kExitOk) return code;
   }
-  return kExitOk;
+  Statement summary;
+  code = prepare(db, path, taskSummaryFill(Dialect::kSqlite, false), summary);
+  if (code != kExitOk) return code;
+  sqlite3_bind_int64(summary.get(), 1, fileId);
+  return stepToDone(db, path, summary.get(), "summing up the tasks");
 }
 
 int prepareInserts(sqlite3* db, const std::string& path, std::vector<Statement>& inserts) {
