@@ -34,10 +34,10 @@ std::string inTimeRange(const std::string& column) {
 //   report_left:   what the page leaves out, and how much (shown on it)
 //   report_host:   each result file's host id (-1 when it has none)
 //   report_task:   the covered tasks, one row per task of a run (result name
-//                  within a result file) from task_summary, which the load
-//                  wrote; tasks whose times a chart cannot show are left out
+//                  within a result file) with their final values, from
+//                  task_summary, which the load wrote; tasks whose times a
+//                  chart cannot show are left out
 //   report_file:   the covered runs
-//   report_fin:    the covered tasks with their final values
 //   report_series_file, report_acct: the files of the tasks whose series
 //                  are drawn, and their accounting records (series reduced
 //                  to one row per record), each with the line of its task's
@@ -89,18 +89,11 @@ FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
   AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
           inTimeRange("n.time") + ")",
-      // The tasks' final values, as the load summed them up.
-      R"(CREATE TEMP TABLE report_fin AS
-SELECT file_id, result_name, hostid, project, app, friendly_name, first_seen, end_time,
-       final_phase, weight, run_line, upload_bytes, download_bytes, final_cpu, final_elapsed,
-       peak_working_set, conso_samples, check_samples, last_checkpoint, peak_slot_kib,
-       occupation_samples
-FROM report_task)",
       // The files of the tasks whose series are drawn, and the run line of
       // each of their accounting records: the least run line after it in
       // its process start, read off one sort of both (latest first).
       "CREATE TEMP TABLE report_series_file AS SELECT DISTINCT file_id FROM (SELECT file_id "
-      "FROM report_fin WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR "
+      "FROM report_task WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR "
       "occupation_samples IS NOT NULL ORDER BY coalesce(end_time, first_seen) DESC, file_id "
       "DESC, result_name LIMIT " +
           n(kSeriesTasks) + ") p",
@@ -161,22 +154,22 @@ SELECT hostid FROM (SELECT DISTINCT hostid FROM report_file) h ORDER BY hostid L
           " by host id are)', (SELECT count(DISTINCT hostid) FROM report_file) - (SELECT "
           "count(*) FROM report_listed_host)",
       R"(CREATE TEMP TABLE report_app AS
-SELECT project, app, friendly_name, count(*) AS tasks FROM report_fin
+SELECT project, app, friendly_name, count(*) AS tasks FROM report_task
 GROUP BY project, app, friendly_name ORDER BY count(*) DESC, project, app, friendly_name LIMIT )" +
           n(kListedApps),
       "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
           " with the most tasks are; the charts draw the first " + n(kChartApps) +
           ")', (SELECT count(*) FROM (SELECT DISTINCT project, app, friendly_name FROM "
-          "report_fin) a) - (SELECT count(*) FROM report_app)",
+          "report_task) a) - (SELECT count(*) FROM report_app)",
       "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
       "negative or above " +
           n(kMaxCpuPerElapsed) +
-          "', count(*) FROM report_fin WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu "
+          "', count(*) FROM report_task WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu "
           "IS NOT NULL AND NOT (final_cpu / final_elapsed BETWEEN 0 AND " +
           n(kMaxCpuPerElapsed) + ")",
       "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
           n(static_cast<long long>(kMaxPeakMib)) +
-          " MiB', count(*) FROM report_fin WHERE peak_working_set IS NOT NULL AND NOT "
+          " MiB', count(*) FROM report_task WHERE peak_working_set IS NOT NULL AND NOT "
           "(peak_working_set / 1048576.0 BETWEEN 0 AND " +
           n(static_cast<long long>(kMaxPeakMib)) + ")",
   };
@@ -254,11 +247,14 @@ WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
   return steps;
 }
 
-// The queries' names for the temporary tables.
-const char* const kSelection = R"(WITH params AS (SELECT * FROM report_params),
-sel_task AS (SELECT * FROM report_task), sel_file AS (SELECT * FROM report_file),
-acct AS (SELECT * FROM report_acct), fin AS (SELECT * FROM report_fin),
-shown AS (SELECT * FROM report_shown)
+// The queries' names for the temporary tables: names only, never copies
+// (a table named twice in a query would otherwise be copied whole first).
+const char* const kSelection = R"(WITH params AS NOT MATERIALIZED (SELECT * FROM report_params),
+sel_task AS NOT MATERIALIZED (SELECT * FROM report_task),
+sel_file AS NOT MATERIALIZED (SELECT * FROM report_file),
+acct AS NOT MATERIALIZED (SELECT * FROM report_acct),
+fin AS NOT MATERIALIZED (SELECT * FROM report_task),
+shown AS NOT MATERIALIZED (SELECT * FROM report_shown)
 )";
 
 // Project, application and time narrowing of a table with those columns.
