@@ -1,5 +1,7 @@
 #include "records/report_queries.h"
 
+#include <algorithm>
+
 namespace {
 
 // Seconds of the day of a log prefix ("HH:MM:SS (pid):"), NULL when the
@@ -24,6 +26,13 @@ std::string n(long long value) { return std::to_string(value); }
 // A time stamp a chart can show.
 std::string inTimeRange(const std::string& column) {
   return column + " BETWEEN 0 AND " + n(kLatestTime);
+}
+
+// PostgreSQL never gathers statistics on a temporary table by itself; without
+// them it takes a table of thousands of rows for one and may rescan a whole
+// table once per row. SQLite plans well without them (no step: "").
+std::string analyzed(Dialect dialect, const std::string& table) {
+  return dialect == Dialect::kPostgres ? "ANALYZE " + table : "";
 }
 
 // The narrowing and the tasks' final values, computed once into temporary
@@ -77,6 +86,7 @@ WHERE (p.host IS NULL OR h.hostid = p.host)
       "DELETE FROM report_task WHERE NOT (" + inTimeRange("first_seen") +
           ") OR (end_time IS NOT NULL AND NOT (" + inTimeRange("end_time") + "))",
       "CREATE INDEX report_task_file ON report_task (file_id, run_line)",
+      analyzed(dialect, "report_task"),
       R"(CREATE TEMP TABLE report_file AS
 SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid
 FROM result_file f JOIN report_host h ON h.file_id = f.file_id CROSS JOIN report_params p
@@ -84,6 +94,7 @@ WHERE (p.host IS NULL OR h.hostid = p.host)
   AND ((p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)
        OR f.file_id IN (SELECT file_id FROM report_task)))",
       "CREATE INDEX report_file_id ON report_file (file_id)",
+      analyzed(dialect, "report_file"),
       R"(INSERT INTO report_left SELECT 'new-work records with a time stamp outside the years 1970 to 9999', count(*)
 FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
@@ -244,6 +255,7 @@ WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
       "(PARTITION BY file_id, kind ORDER BY number, time) AS k FROM report_event) e "
       "WHERE k > " +
       n(kTimelineMarks));
+  steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
   return steps;
 }
 
@@ -308,7 +320,7 @@ packed AS (
 nice(w) AS (VALUES (0.01), (0.02), (0.05), (0.1), (0.2), (0.5), (1.0), (2.0), (5.0), (10.0),
   (20.0), (50.0), (100.0), (200.0), (500.0), (1000.0), (2000.0), (5000.0), (10000.0),
   (20000.0), (50000.0), (100000.0)),
-bin_width AS (
+bin_width AS MATERIALIZED (
   SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n
           WHERE n.w * 20 >= (SELECT max(mib) FROM peaks)) AS w)
 )";
@@ -323,7 +335,7 @@ bin_width AS (
   WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu IS NOT NULL
     AND final_cpu / final_elapsed BETWEEN 0 AND )" +
                              n(kMaxCpuPerElapsed) + " AND " + inChartApps + R"(),
-ratio_width AS (
+ratio_width AS MATERIALIZED (
   SELECT CASE WHEN max(r) <= 4 THEN 0.1 WHEN max(r) <= 8 THEN 0.2 WHEN max(r) <= 20 THEN 0.5
               WHEN max(r) <= 40 THEN 1.0 WHEN max(r) <= 80 THEN 2.0 ELSE 10.0 END AS w
   FROM ratio)
