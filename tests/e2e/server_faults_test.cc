@@ -1,0 +1,119 @@
+// What BOINC's own daemons do with Vantrel's results when something goes
+// wrong on the server: a result file damaged before validation, and the
+// records database out of reach while the assimilator loads.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "result_records.h"
+#include "server_run.h"
+#include "support/child_process.h"
+
+namespace {
+
+long long count(const std::string& database, const std::string& query) {
+  return std::atoll(sqliteQuery(database, query).c_str());
+}
+
+// A short Vantrel run beside a worker that never ends: the project keeps a
+// running task, so the client reports Vantrel's result only when told to
+// (updateProject), after no more work is asked for.
+void startShortRun(ServerSandbox& sandbox, const std::string& vantrel) {
+  ASSERT_TRUE(sandbox.create()) << sandbox.failure();
+  ASSERT_TRUE(sandbox.addVantrel(vantrel, 2, 3)) << sandbox.failure();
+  ASSERT_TRUE(sandbox.addWorker(WorkerSpec{"busy_wu", workerAppName, 1, 10, 10, 1, "never"}))
+      << sandbox.failure();
+  ASSERT_TRUE(sandbox.start()) << sandbox.diagnostics();
+  ASSERT_TRUE(sandbox.waitForOutputText(resultOf(vantrel), " cycle1\n", 90))
+      << sandbox.diagnostics();
+  ASSERT_EQ(sandbox.noMoreWork(), 0);
+  ASSERT_TRUE(sandbox.waitForClientUpload(resultOf(vantrel), 90)) << sandbox.diagnostics();
+}
+
+TEST(ServerFaults, ResultDamagedBeforeValidationIsInvalidAndItsWorkUnitRecordedAsAnError) {
+  ServerSandbox sandbox;
+  std::string vantrel = resultOf("vantrel_wu");
+  startShortRun(sandbox, "vantrel_wu");
+  if (HasFatalFailure()) return;
+  // Uploaded, not yet reported: nothing on the server has looked at it.
+  std::string path = sandbox.project().uploadPath(vantrel);
+  ASSERT_FALSE(path.empty()) << sandbox.diagnostics();
+  ASSERT_EQ(sandbox.project().result(vantrel).validateState, 0);
+  {
+    std::ofstream file(path, std::ios::app | std::ios::binary);
+    file << "10:00:00 (1): a line of no record type\n";
+  }
+  ASSERT_EQ(sandbox.updateProject(), 0);
+  ServerResult state;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        state = sandbox.project().result(vantrel);
+        return state.assimilateState == 2;
+      },
+      120))
+      << sandbox.diagnostics() << sandbox.project().log();
+  EXPECT_EQ(state.validateState, 2);  // invalid
+  EXPECT_NE(state.errorMask, 0);
+  std::string database = sandbox.project().recordsDatabase();
+  EXPECT_EQ(count(database, "SELECT count(*) FROM result_file"), 0);
+  EXPECT_EQ(sqliteQuery(database, "SELECT wu_name, error_mask, wu_id FROM result_error"),
+            "vantrel_wu|" + std::to_string(state.errorMask) + "|" +
+                std::to_string(state.workUnitId) + "\n");
+}
+
+// Holds an exclusive lock on a SQLite database for as long as it lives.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const std::string& database, const std::string& signal)
+      : signal_(signal) {
+    std::string command = "sqlite3 '" + database + "' >'" + signal + "' 2>&1";
+    pipe_ = ::popen(command.c_str(), "w");
+    if (pipe_ != nullptr) {
+      std::fputs("BEGIN EXCLUSIVE;\n.print locked\n", pipe_);
+      std::fflush(pipe_);
+    }
+  }
+  ~DatabaseLock() { release(); }
+  bool held() {
+    return pipe_ != nullptr &&
+           waitFor([&] { return readFile(signal_).find("locked") != std::string::npos; }, 30);
+  }
+  void release() {
+    if (pipe_ == nullptr) return;
+    std::fputs("ROLLBACK;\n", pipe_);
+    ::pclose(pipe_);
+    pipe_ = nullptr;
+  }
+
+ private:
+  std::string signal_;
+  FILE* pipe_ = nullptr;
+};
+
+TEST(ServerFaults, AssimilatorStopsWhileTheDatabaseIsBusyAndBinStartLoadsTheResultOnce) {
+  ServerSandbox sandbox;
+  std::string vantrel = resultOf("vantrel_wu");
+  startShortRun(sandbox, "vantrel_wu");
+  if (HasFatalFailure()) return;
+  std::string database = sandbox.project().recordsDatabase();
+  DatabaseLock lock(database, sandbox.dataDir() + "/lock.out");
+  ASSERT_TRUE(lock.held()) << readFile(sandbox.dataDir() + "/lock.out");
+  int daemon = sandbox.project().daemonPid("script_assimilator");
+  ASSERT_GT(daemon, 0) << sandbox.project().log();
+  ASSERT_EQ(sandbox.updateProject(), 0);
+  ASSERT_TRUE(waitFor([&] { return sandbox.project().result(vantrel).validateState == 1; }, 120))
+      << sandbox.diagnostics() << sandbox.project().log();
+  // The load fails as transient: the daemon ends, the work unit stays ready.
+  ASSERT_TRUE(waitFor([&] { return ::kill(daemon, 0) != 0; }, 120)) << sandbox.project().log();
+  EXPECT_NE(sandbox.project().result(vantrel).assimilateState, 2);
+  lock.release();
+  // What cron does every few minutes.
+  ASSERT_TRUE(sandbox.project().start()) << sandbox.project().log();
+  ASSERT_TRUE(sandbox.waitForAssimilation(vantrel, 120)) << sandbox.project().log();
+  EXPECT_EQ(sqliteQuery(database, "SELECT result_name FROM result_file"), vantrel + "\n");
+  EXPECT_EQ(count(database, "SELECT count(*) FROM cycle"), 3);
+}
+
+}  // namespace
