@@ -22,12 +22,12 @@ long long count(const std::string& database, const std::string& query) {
 // (updateProject), after no more work is asked for.
 void startShortRun(ServerSandbox& sandbox, const std::string& vantrel) {
   ASSERT_TRUE(sandbox.create()) << sandbox.failure();
-  ASSERT_TRUE(sandbox.addVantrel(vantrel, 2, 3)) << sandbox.failure();
   ASSERT_TRUE(sandbox.addWorker(WorkerSpec{"busy_wu", workerAppName, 1, 10, 10, 1, "never"}))
       << sandbox.failure();
   ASSERT_TRUE(sandbox.start()) << sandbox.diagnostics();
-  ASSERT_TRUE(sandbox.waitForOutputText(resultOf(vantrel), " cycle1\n", 90))
-      << sandbox.diagnostics();
+  ASSERT_TRUE(sandbox.waitForTasks({resultOf("busy_wu")}, 90)) << sandbox.diagnostics();
+  ASSERT_TRUE(sandbox.addVantrel(vantrel, 2, 3)) << sandbox.failure();
+  ASSERT_TRUE(sandbox.waitForTasks({resultOf(vantrel)}, 90)) << sandbox.diagnostics();
   ASSERT_EQ(sandbox.noMoreWork(), 0);
   ASSERT_TRUE(sandbox.waitForClientUpload(resultOf(vantrel), 90)) << sandbox.diagnostics();
 }

@@ -26,8 +26,11 @@ bool endWorkerAfterCycle(ServerSandbox& sandbox, const std::string& vantrel,
 void runServerScenario(ServerSandbox& sandbox, const ServerRunPlan& plan,
                        ServerRunOutcome& outcome) {
   std::string vantrel = resultOf(plan.vantrel);
-  if (!sandbox.addVantrel(plan.vantrel, plan.cycleLength, plan.cycleCount) ||
-      !sandbox.addWorker(plan.first) || !sandbox.addWorker(plan.second) || !sandbox.start()) {
+  // The workers run first, then Vantrel joins them, as on a volunteer's host.
+  if (!sandbox.addWorker(plan.first) || !sandbox.addWorker(plan.second) || !sandbox.start() ||
+      !sandbox.waitForTasks({resultOf(plan.first.name), resultOf(plan.second.name)}, 90) ||
+      !sandbox.addVantrel(plan.vantrel, plan.cycleLength, plan.cycleCount) ||
+      !sandbox.waitForTasks({vantrel}, 90)) {
     outcome.failure = sandbox.failure();
     return;
   }

@@ -45,7 +45,7 @@ TEST(ServerRun, WholeRunIsValidatedAndLoadedOnceWithARowPerLine) {
 
   std::string database = sandbox.project().recordsDatabase();
   std::string vantrel = resultOf(plan.vantrel);
-  ASSERT_EQ(sqliteQuery(database, "SELECT result_name FROM result_file"), vantrel + "\n");
+  EXPECT_EQ(sqliteQuery(database, "SELECT result_name FROM result_file"), vantrel + "\n");
   EXPECT_EQ(count(database, "SELECT count(*) FROM result_error"), 0);
   // Each record type's table holds its lines of the file.
   struct Case {

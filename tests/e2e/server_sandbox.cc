@@ -64,6 +64,7 @@ bool ServerSandbox::addVantrel(const std::string& name, int cycleLength, int cyc
                      " -n " + std::to_string(cycleCount);
   if (project_.createWork(vantrelAppName, name, line, static_cast<double>(cycleLength) * cycleCount,
                           0)) {
+    ++jobs_;
     return true;
   }
   failure_ = "create_work failed for " + name + ":\n" + project_.log();
@@ -75,6 +76,7 @@ bool ServerSandbox::addWorker(const WorkerSpec& worker) {
                      " " + std::to_string(worker.memoryMiB) +
                      (worker.gate.empty() ? "" : " " + worker.gate);
   if (project_.createWork(workerAppName, worker.name, line, worker.seconds, worker.inputBytes)) {
+    ++jobs_;
     return true;
   }
   failure_ = "create_work failed for " + worker.name + ":\n" + project_.log();
@@ -82,6 +84,12 @@ bool ServerSandbox::addWorker(const WorkerSpec& worker) {
 }
 
 bool ServerSandbox::start() {
+  // The jobs made so far go out in the client's first request once the
+  // feeder holds them (the transitioner makes their results first).
+  if (!waitFor([&] { return project_.jobsReady() >= jobs_; }, 60)) {
+    failure_ = "the feeder did not take the jobs:\n" + project_.log();
+    return false;
+  }
   writeClientConfig(client_.path());
   pid_ = launchClient(client_.path(), port_);
   if (!waitUntilAnswering(pid_, port_, 30)) {
@@ -159,6 +167,22 @@ int ServerSandbox::taskPid(const std::string& resultName) {
   }
   rpc.close();
   return pid;
+}
+
+bool ServerSandbox::waitForTasks(const std::vector<std::string>& resultNames,
+                                  double timeoutSeconds) {
+  auto running = [&] {
+    for (const std::string& name : resultNames) {
+      if (taskPid(name) <= 0) return false;
+    }
+    return true;
+  };
+  for (double waited = 0; waited < timeoutSeconds; waited += 3) {
+    if (waitFor(running, 3)) return true;
+    updateProject();
+  }
+  failure_ = "the tasks did not all start";
+  return false;
 }
 
 bool ServerSandbox::waitForClientUpload(const std::string& resultName, double timeoutSeconds) {

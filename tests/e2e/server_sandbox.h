@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sandbox.h"
 #include "support/boinc_project.h"
@@ -27,7 +28,8 @@ class ServerSandbox {
   bool create();
   bool addVantrel(const std::string& name, int cycleLength, int cycleCount);
   bool addWorker(const WorkerSpec& worker);
-  // Starts the client and attaches it to the project.
+  // Starts the client, once the feeder holds the jobs made so far, and
+  // attaches it to the project.
   bool start();
   void stopClient();
   bool restartClient();
@@ -51,6 +53,10 @@ class ServerSandbox {
   bool waitForOutputText(const std::string& resultName, const std::string& text,
                          double timeoutSeconds);
   int taskPid(const std::string& resultName);
+  // Waits until each result runs as a task, asking the scheduler for work
+  // every few seconds (a client asks for little at first, and the scheduler
+  // sends one non-CPU-intensive job per request).
+  bool waitForTasks(const std::vector<std::string>& resultNames, double timeoutSeconds);
   // Waits until the client holds the result's output uploaded (state 4 or
   // beyond, from its GUI RPC).
   bool waitForClientUpload(const std::string& resultName, double timeoutSeconds);
@@ -69,6 +75,7 @@ class ServerSandbox {
   ScratchDir client_;
   int port_ = 0;
   int pid_ = -1;
+  int jobs_ = 0;  // work units made
   std::string failure_;
   std::map<std::string, std::string> uploads_;
 };

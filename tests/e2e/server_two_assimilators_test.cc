@@ -11,14 +11,17 @@ namespace {
 TEST(ServerTwoAssimilators, EveryWorkUnitIsLoadedOnceIntoPostgres) {
   ServerSandbox sandbox("two");
   ASSERT_TRUE(sandbox.create()) << sandbox.failure();
-  // Each Vantrel task takes a processor here, so that the scheduler sends
-  // several in one reply (it sends one non-CPU-intensive task at a time).
-  sandbox.project().sql("UPDATE app SET non_cpu_intensive = 0 WHERE name = 'vantrel'");
-  const int units = 6;
+  // A worker runs throughout, so that each Vantrel task ends after its
+  // cycles; the scheduler sends one Vantrel task (non-CPU-intensive) per
+  // request.
+  ASSERT_TRUE(sandbox.addWorker(WorkerSpec{"busy_wu", workerAppName, 1, 10, 10, 1, "never"}))
+      << sandbox.failure();
+  ASSERT_TRUE(sandbox.start()) << sandbox.diagnostics();
+  ASSERT_TRUE(sandbox.waitForTasks({resultOf("busy_wu")}, 90)) << sandbox.diagnostics();
+  const int units = 4;
   for (int i = 0; i < units; ++i) {
     ASSERT_TRUE(sandbox.addVantrel("vantrel_" + std::to_string(i), 1, 2)) << sandbox.failure();
   }
-  ASSERT_TRUE(sandbox.start()) << sandbox.diagnostics();
   // Reports go with the client's next request: an update every few seconds
   // asks for it.
   auto allAssimilated = [&] {

@@ -179,3 +179,17 @@ int BoincProject::daemonPid(const std::string& name) const {
   }
   return 0;
 }
+
+int BoincProject::jobsReady() const {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(projectDir(), error)) {
+    if (entry.path().filename().string().rfind("log_", 0) != 0) continue;
+    std::string log = readFile(entry.path().string() + "/feeder.log");
+    for (size_t at = log.find("adding result"); at != std::string::npos;
+         at = log.find("adding result", at + 1)) {
+      ++count;
+    }
+  }
+  return count;
+}

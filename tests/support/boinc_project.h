@@ -69,6 +69,9 @@ class BoincProject {
   std::string recordsUrl();
   std::string psql(const std::string& query);
   ServerResult result(const std::string& resultName);
+  // The number of results the feeder has put in its job cache so far (from
+  // its log): those the scheduler can send.
+  int jobsReady() const;
 
   // The PID a daemon of bin/start recorded (pid_HOST/NAME.pid), or 0.
   int daemonPid(const std::string& name) const;
