@@ -46,8 +46,8 @@ TEST(ServerTwoAssimilators, EveryWorkUnitIsLoadedOnceIntoPostgres) {
   EXPECT_EQ(sandbox.project().psql("SELECT count(*) FROM result_error"), "0\n");
   // Both daemons took their share.
   std::string logs = sandbox.project().log();
-  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_0"), 0) << logs;
-  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_1"), 0) << logs;
+  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_vantrel_0"), 0) << logs;
+  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_vantrel_1"), 0) << logs;
 }
 
 }  // namespace
