@@ -85,7 +85,8 @@ std::string resultNameOfUpload(const std::string& path) {
   // the index (RESULTNAME_rRANDOM_I). A result's name itself ends in "_N"
   // (its number within the work unit), which tells the two apart.
   size_t random = digitSuffix(result, "_r");
-  if (random != std::string::npos && digitSuffix(result.substr(0, random), "_") != std::string::npos) {
+  if (random != std::string::npos &&
+      digitSuffix(result.substr(0, random), "_") != std::string::npos) {
     result.resize(random);
   }
   return result;

@@ -63,43 +63,15 @@ TEST(ServerFaults, ResultDamagedBeforeValidationIsInvalidAndItsWorkUnitRecordedA
                 std::to_string(state.workUnitId) + "\n");
 }
 
-// Holds an exclusive lock on a SQLite database for as long as it lives.
-class DatabaseLock {
- public:
-  explicit DatabaseLock(const std::string& database, const std::string& signal)
-      : signal_(signal) {
-    std::string command = "sqlite3 '" + database + "' >'" + signal + "' 2>&1";
-    pipe_ = ::popen(command.c_str(), "w");
-    if (pipe_ != nullptr) {
-      std::fputs("BEGIN EXCLUSIVE;\n.print locked\n", pipe_);
-      std::fflush(pipe_);
-    }
-  }
-  ~DatabaseLock() { release(); }
-  bool held() {
-    return pipe_ != nullptr &&
-           waitFor([&] { return readFile(signal_).find("locked") != std::string::npos; }, 30);
-  }
-  void release() {
-    if (pipe_ == nullptr) return;
-    std::fputs("ROLLBACK;\n", pipe_);
-    ::pclose(pipe_);
-    pipe_ = nullptr;
-  }
-
- private:
-  std::string signal_;
-  FILE* pipe_ = nullptr;
-};
-
-TEST(ServerFaults, AssimilatorStopsWhileTheDatabaseIsBusyAndBinStartLoadsTheResultOnce) {
+TEST(ServerFaults, AssimilatorStopsWhileTheDatabaseIsUnreachableAndBinStartLoadsTheResultOnce) {
   ServerSandbox sandbox;
   std::string vantrel = resultOf("vantrel_wu");
   startShortRun(sandbox, "vantrel_wu");
   if (HasFatalFailure()) return;
-  std::string database = sandbox.project().recordsDatabase();
-  DatabaseLock lock(database, sandbox.dataDir() + "/lock.out");
-  ASSERT_TRUE(lock.held()) << readFile(sandbox.dataDir() + "/lock.out");
+  // The records database out of reach: its folder is gone.
+  std::string config = sandbox.project().projectDir() + "/vantrel-records.conf";
+  std::string reachable = readFile(config);
+  writeFile(config, "database = gone/records.sqlite\n");
   int daemon = sandbox.project().daemonPid("script_assimilator");
   ASSERT_GT(daemon, 0) << sandbox.project().log();
   ASSERT_EQ(sandbox.updateProject(), 0);
@@ -108,12 +80,17 @@ TEST(ServerFaults, AssimilatorStopsWhileTheDatabaseIsBusyAndBinStartLoadsTheResu
   // The load fails as transient: the daemon ends, the work unit stays ready.
   ASSERT_TRUE(waitFor([&] { return ::kill(daemon, 0) != 0; }, 120)) << sandbox.project().log();
   EXPECT_NE(sandbox.project().result(vantrel).assimilateState, 2);
-  lock.release();
+  // Kept on the server until assimilated.
+  ASSERT_TRUE(sandbox.waitForServerUpload(vantrel, 30)) << sandbox.diagnostics();
+  writeFile(config, reachable);
   // What cron does every few minutes.
   ASSERT_TRUE(sandbox.project().start()) << sandbox.project().log();
   ASSERT_TRUE(sandbox.waitForAssimilation(vantrel, 120)) << sandbox.project().log();
+  std::string database = sandbox.project().recordsDatabase();
   EXPECT_EQ(sqliteQuery(database, "SELECT result_name FROM result_file"), vantrel + "\n");
-  EXPECT_EQ(count(database, "SELECT count(*) FROM cycle"), 3);
+  EXPECT_EQ(count(database, "SELECT count(*) FROM result_file"), 1);
+  EXPECT_EQ(count(database, "SELECT line_count FROM result_file"),
+            static_cast<long long>(resultLines(sandbox.uploadedOutput(vantrel)).size()));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Vantrel through BOINC's own server: the result the client uploads is
 // validated and loaded by the daemon lines of README.md, and the records
 // database holds every line of the file the server received, once.
+#include "server_run.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "result_records.h"
-#include "server_run.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ long long count(const std::string& database, const std::string& query) {
 
 // Tables with a `line` column: one per record type.
 std::vector<std::string> recordTables(const std::string& database) {
-  std::istringstream rows(sqliteQuery(
-      database,
-      "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c "
-      "WHERE m.type = 'table' AND c.name = 'line' ORDER BY m.name"));
+  std::istringstream rows(
+      sqliteQuery(database,
+                  "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                  "WHERE m.type = 'table' AND c.name = 'line' ORDER BY m.name"));
   std::vector<std::string> tables;
   std::string name;
   while (std::getline(rows, name)) tables.push_back(name);
@@ -32,9 +33,8 @@ TEST(ServerRun, WholeRunIsValidatedAndLoadedOnceWithARowPerLine) {
   ServerRunPlan plan;
   ServerRunOutcome outcome;
   runServerScenario(sandbox, plan, outcome);
-  ASSERT_TRUE(outcome.failure.empty())
-      << outcome.failure << "\n"
-      << sandbox.diagnostics() << sandbox.project().log();
+  ASSERT_TRUE(outcome.failure.empty()) << outcome.failure << "\n"
+                                       << sandbox.diagnostics() << sandbox.project().log();
   const std::string& text = outcome.resultText;
   SCOPED_TRACE(text);
   EXPECT_EQ(outcome.result.validateState, 1);
@@ -53,10 +53,17 @@ TEST(ServerRun, WholeRunIsValidatedAndLoadedOnceWithARowPerLine) {
     const char* table;
   };
   const Case cases[] = {
-      {"upload", "upload"},       {"download", "download"},       {"delai", "delai"},
-      {"resources", "resources"}, {"run", "run"},                 {"duree|", "duree"},
-      {"conso|", "conso_sample"}, {"check|", "check_sample"},     {"New_wu", "new_wu"},
-      {"Dl_app", "dl_app"},       {"occupation", "occupation_sample"},
+      {"upload", "upload"},
+      {"download", "download"},
+      {"delai", "delai"},
+      {"resources", "resources"},
+      {"run", "run"},
+      {"duree|", "duree"},
+      {"conso|", "conso_sample"},
+      {"check|", "check_sample"},
+      {"New_wu", "new_wu"},
+      {"Dl_app", "dl_app"},
+      {"occupation", "occupation_sample"},
       {"active_project", "active_project"},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,8 @@ struct OwnedResults {
 }  // namespace
 
 std::string sqliteQuery(const std::string& database, const std::string& query) {
-  std::string command = "sqlite3 -readonly " + shellQuoted(database) + " " + shellQuoted(query) +
-                        " 2>&1";
+  std::string command =
+      "sqlite3 -readonly " + shellQuoted(database) + " " + shellQuoted(query) + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string text;
@@ -60,8 +60,8 @@ bool ServerSandbox::create() {
 }
 
 bool ServerSandbox::addVantrel(const std::string& name, int cycleLength, int cycleCount) {
-  std::string line = "-p " + std::to_string(port_) + " -c " + std::to_string(cycleLength) +
-                     " -n " + std::to_string(cycleCount);
+  std::string line = "-p " + std::to_string(port_) + " -c " + std::to_string(cycleLength) + " -n " +
+                     std::to_string(cycleCount);
   if (project_.createWork(vantrelAppName, name, line, static_cast<double>(cycleLength) * cycleCount,
                           0)) {
     ++jobs_;
@@ -170,7 +170,7 @@ int ServerSandbox::taskPid(const std::string& resultName) {
 }
 
 bool ServerSandbox::waitForTasks(const std::vector<std::string>& resultNames,
-                                  double timeoutSeconds) {
+                                 double timeoutSeconds) {
   auto running = [&] {
     for (const std::string& name : resultNames) {
       if (taskPid(name) <= 0) return false;
@@ -211,8 +211,8 @@ std::string ServerSandbox::uploadedOutput(const std::string& resultName) const {
 }
 
 bool ServerSandbox::waitForAssimilation(const std::string& resultName, double timeoutSeconds) {
-  bool done = waitFor([&] { return project_.result(resultName).assimilateState == 2; },
-                      timeoutSeconds);
+  bool done =
+      waitFor([&] { return project_.result(resultName).assimilateState == 2; }, timeoutSeconds);
   if (!done) failure_ = "the work unit of " + resultName + " was not assimilated";
   return done;
 }

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   if (argc > 1) plan.cycleLength = std::atoi(argv[1]);
   if (argc > 2) plan.cycleCount = std::atoi(argv[2]);
   ServerSandbox sandbox;
-  std::printf("== making a BOINC project with BOINC's own server (MariaDB, Apache, make_project)\n");
+  std::printf(
+      "== making a BOINC project with BOINC's own server (MariaDB, Apache, make_project)\n");
   std::fflush(stdout);
   if (!sandbox.create()) {
     std::printf("== failed: %s\n", sandbox.failure().c_str());
@@ -77,8 +78,8 @@ int main(int argc, char** argv) {
   }
   if (const char* copy = std::getenv("VANTREL_SANDBOX_RECORDS")) {
     std::error_code error;
-    std::filesystem::copy_file(database, copy,
-                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
     copied = copied && !error;
   }
   if (!copied) {

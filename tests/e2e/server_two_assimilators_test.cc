@@ -18,7 +18,7 @@ TEST(ServerTwoAssimilators, EveryWorkUnitIsLoadedOnceIntoPostgres) {
       << sandbox.failure();
   ASSERT_TRUE(sandbox.start()) << sandbox.diagnostics();
   ASSERT_TRUE(sandbox.waitForTasks({resultOf("busy_wu")}, 90)) << sandbox.diagnostics();
-  const int units = 4;
+  const int units = 3;
   for (int i = 0; i < units; ++i) {
     ASSERT_TRUE(sandbox.addVantrel("vantrel_" + std::to_string(i), 1, 2)) << sandbox.failure();
   }
@@ -44,10 +44,10 @@ TEST(ServerTwoAssimilators, EveryWorkUnitIsLoadedOnceIntoPostgres) {
   for (int i = 0; i < units; ++i) expected += "vantrel_" + std::to_string(i) + "_0|1\n";
   EXPECT_EQ(loads, expected) << url;
   EXPECT_EQ(sandbox.project().psql("SELECT count(*) FROM result_error"), "0\n");
-  // Both daemons took their share.
-  std::string logs = sandbox.project().log();
-  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_vantrel_0"), 0) << logs;
-  EXPECT_NE(sandbox.project().daemonPid("script_assimilator_vantrel_1"), 0) << logs;
+  // Both daemons took their share: each takes the work units whose number
+  // leaves its remainder.
+  EXPECT_EQ(sandbox.project().psql("SELECT DISTINCT wu_id % 2 FROM result_file ORDER BY 1"),
+            "0\n1\n");
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ bool isOutputFileOf(const std::string& fileName, const std::string& resultName, 
 
 std::string boincServerTree() {
   const char* tree = std::getenv("BOINC_SERVER_TREE");
-  return tree != nullptr && *tree != '\0' ? tree
-                                          : std::string(VANTREL_TEST_BINARY_DIR) +
-                                                "/../boinc-server/tree";
+  return tree != nullptr && *tree != '\0'
+             ? tree
+             : std::string(VANTREL_TEST_BINARY_DIR) + "/../boinc-server/tree";
 }
 
 bool boincServerBuilt() { return fs::exists(boincServerTree() + "/sched/cgi"); }
@@ -148,10 +148,10 @@ ServerResult BoincProject::result(const std::string& resultName) {
   ServerResult state;
   // Result names come from the tests themselves; quotes are refused anyway.
   if (resultName.find_first_of("'\\") != std::string::npos) return state;
-  std::string row = sql(
-      "SELECT r.server_state, r.outcome, r.validate_state, w.assimilate_state, w.error_mask, "
-      "w.id FROM result r JOIN workunit w ON w.id = r.workunitid WHERE r.name = '" +
-      resultName + "'");
+  std::string row =
+      sql("SELECT r.server_state, r.outcome, r.validate_state, w.assimilate_state, w.error_mask, "
+          "w.id FROM result r JOIN workunit w ON w.id = r.workunitid WHERE r.name = '" +
+          resultName + "'");
   std::istringstream fields(row);
   if (fields >> state.serverState >> state.outcome >> state.validateState >>
       state.assimilateState >> state.errorMask >> state.workUnitId) {

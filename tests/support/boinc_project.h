@@ -31,9 +31,9 @@ bool boincServerBuilt();
 // with its work unit); found false when no such result exists.
 struct ServerResult {
   bool found = false;
-  int serverState = 0;    // 5: over
-  int outcome = 0;        // 1: success
-  int validateState = 0;  // 1: valid, 2: invalid
+  int serverState = 0;      // 5: over
+  int outcome = 0;          // 1: success
+  int validateState = 0;    // 1: valid, 2: invalid
   int assimilateState = 0;  // of the work unit; 2: done
   int errorMask = 0;        // of the work unit
   long long workUnitId = 0;
