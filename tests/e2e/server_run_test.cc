@@ -59,11 +59,11 @@ TEST(ServerRun, WholeRunIsValidatedAndLoadedOnceWithARowPerLine) {
       {"resources", "resources"},
       {"run", "run"},
       {"duree|", "duree"},
-      {"conso|", "conso_sample"},
-      {"check|", "check_sample"},
+      {"conso|", "conso_series"},
+      {"check|", "check_series"},
       {"New_wu", "new_wu"},
       {"Dl_app", "dl_app"},
-      {"occupation", "occupation_sample"},
+      {"occupation", "occupation_series"},
       {"active_project", "active_project"},
   };
   for (const Case& c : cases) {
