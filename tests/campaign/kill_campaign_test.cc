@@ -29,7 +29,7 @@
 // VANTREL_KILL_SEED replays a campaign's random choices (kill delays, cycle
 // lengths); VANTREL_KILL_COUNT sets the number of kills (default 200, 60 for
 // vantrel.exe, whose every start under Wine takes the better part of a
-// second). The moments reached inside the program still depend on the
+// second, and for the aarch64 build, run through qemu-user). The moments reached inside the program still depend on the
 // machine's timing. tests/wine runs the same campaign on vantrel.exe, killed
 // through Wine: SIGKILL on its process ends it as TerminateProcess would.
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ unsigned long long campaignSeed() {
 int campaignKills() {
   const char* text = std::getenv("VANTREL_KILL_COUNT");
   if (text != nullptr && *text != '\0') return std::atoi(text);
-  return testedBuild() == VantrelBuild::kWindows ? 60 : 200;
+  return testedBuild() == VantrelBuild::kLinux ? 200 : 60;
 }
 
 struct TaskShape {
