@@ -7,10 +7,11 @@
 
 enum ExitCode {
   kExitOk = 0,
-  kExitMalformed = 1,  // a result file is not a well-formed Vantrel result file
-  kExitUsage = 2,      // wrong command line
-  kExitTransient = 3,  // a file cannot be read now, or the database is unreachable or busy
-  kExitDatabase = 4,   // the database refused the load (schema of another version, rights...)
+  kExitMalformed = 1,      // a result file is not a well-formed Vantrel result file
+  kExitUsage = 2,          // wrong command line
+  kExitTransient = 3,      // a file cannot be read now, or the database is unreachable or busy
+  kExitDatabase = 4,       // the database refused the load (schema of another version, rights...)
+  kExitConfiguration = 5,  // no usable database configured: needs an administrator
 };
 
 #endif

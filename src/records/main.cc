@@ -4,13 +4,14 @@
 //   vantrel-records load DATABASE RESULT_NAME FILE...
 //   vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID
 //   vantrel-records --error N WU_NAME WU_ID BATCH_ID
+//   vantrel-records migrate DATABASE
 //   vantrel-records report DATABASE OUT.html [--host ID] [--project NAME]
 //                          [--app NAME] [--from TIME] [--to TIME]
 //
-// DATABASE is a SQLite file, or a postgresql:// URL. The last form is the
-// one BOINC's script_assimilator uses for a work unit without a canonical
-// result (it passes no other argument): the database is then taken from the
-// environment variable VANTREL_RECORDS_DATABASE.
+// DATABASE is a SQLite file, or a postgresql:// URL. The "--error" form
+// without a database takes it as the daemons' programs do (daemon_config.h).
+// BOINC's daemons run vantrel-validator and vantrel-assimilator, not this
+// program (daemon_commands.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "records/check.h"
+#include "records/daemon_config.h"
 #include "records/exit_codes.h"
 #include "records/load.h"
 #include "records/report.h"
@@ -30,7 +32,8 @@ int usage() {
                "       vantrel-records load DATABASE RESULT_NAME FILE...\n"
                "       vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID\n"
                "       vantrel-records --error N WU_NAME WU_ID BATCH_ID"
-               "  (database from VANTREL_RECORDS_DATABASE)\n"
+               "  (database from VANTREL_RECORDS_DATABASE or ../vantrel-records.conf)\n"
+               "       vantrel-records migrate DATABASE\n"
                "       vantrel-records report DATABASE OUT.html [--host ID] [--project NAME]"
                " [--app NAME]\n"
                "                              [--from TIME] [--to TIME]"
@@ -82,13 +85,11 @@ int main(int argc, char** argv) {
     }
     return writeReport(request);
   }
+  if (args.size() == 2 && args[0] == "migrate") return migrateDatabase(args[1]);
   if (!args.empty() && args[0] == "--error") {
-    const char* database = std::getenv("VANTREL_RECORDS_DATABASE");
-    if (database == nullptr || *database == '\0') {
-      std::fprintf(stderr, "vantrel-records: --error needs VANTREL_RECORDS_DATABASE\n");
-      return kExitUsage;
-    }
-    return errorForm(database, {args.begin() + 1, args.end()});
+    std::string database;
+    int code = findDatabase(database);
+    return code == kExitOk ? errorForm(database, {args.begin() + 1, args.end()}) : code;
   }
   return usage();
 }

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "records/exit_codes.h"
@@ -50,32 +51,46 @@ int connect(const std::string& url, Connection& conn, Session& s) {
   return run(s, "setting the session", "SET client_min_messages = warning");
 }
 
-// Creates the schema on first use; a database that has it is only read.
+// version: 0 for a database without the schema_version table.
+int readSchemaVersion(const Session& s, int& version) {
+  std::string text;
+  int code = run(s, "reading the schema version",
+                 "SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN '0' END", {}, &text);
+  if (code != kExitOk || text == "0") {
+    version = 0;
+    return code;
+  }
+  code =
+      run(s, "reading the schema version", "SELECT version FROM schema_version LIMIT 1", {}, &text);
+  version = text.empty() ? 0 : std::atoi(text.c_str());
+  return code;
+}
+
+// Creates the schema on first use, brings an older one forward and refuses
+// one of a newer version; a database that is up to date is only read.
 int ensureSchema(const Session& s) {
-  Result current(PQexec(s.conn, "SELECT version FROM schema_version LIMIT 1"));
-  if (current && PQresultStatus(current.get()) == PGRES_TUPLES_OK &&
-      PQntuples(current.get()) == 1 &&
-      std::string(PQgetvalue(current.get(), 0, 0)) == std::to_string(kSchemaVersion)) {
-    return kExitOk;
-  }
-  int code = run(s, "BEGIN", "BEGIN");
+  int version = 0;
+  int code = readSchemaVersion(s, version);
+  if (code != kExitOk || version == kSchemaVersion) return code;
+  code = run(s, "BEGIN", "BEGIN");
   if (code == kExitOk) code = run(s, "locking the schema", kSchemaLock);
-  for (const std::string& statement : schemaStatements(Dialect::kPostgres)) {
+  // Another loader may have done it meanwhile.
+  if (code == kExitOk) code = readSchemaVersion(s, version);
+  std::vector<std::string> statements;
+  if (code == kExitOk && version == 0) {
+    statements = schemaStatements(Dialect::kPostgres);
+    statements.push_back("INSERT INTO schema_version (version) VALUES (" +
+                         std::to_string(kSchemaVersion) + ")");
+  } else if (code == kExitOk && version != kSchemaVersion) {
+    statements = upgradeStatements(version, Dialect::kPostgres);
+    if (statements.empty()) {
+      std::fprintf(stderr, "vantrel-records: %s: %s\n", s.name.c_str(),
+                   schemaVersionProblem(version).c_str());
+      code = kExitDatabase;
+    }
+  }
+  for (const std::string& statement : statements) {
     if (code == kExitOk) code = run(s, "creating the schema", statement);
-  }
-  std::string version;
-  if (code == kExitOk) {
-    code = run(s, "reading the schema version", "SELECT version FROM schema_version LIMIT 1", {},
-               &version);
-  }
-  if (code == kExitOk && version.empty()) {
-    code =
-        run(s, "recording the schema version", "INSERT INTO schema_version (version) VALUES ($1)",
-            {std::to_string(kSchemaVersion)});
-  } else if (code == kExitOk && version != std::to_string(kSchemaVersion)) {
-    std::fprintf(stderr, "vantrel-records: %s: schema version %s, this program writes %d\n",
-                 s.name.c_str(), version.c_str(), kSchemaVersion);
-    code = kExitDatabase;
   }
   if (code != kExitOk) {
     PQclear(PQexec(s.conn, "ROLLBACK"));
@@ -83,6 +98,8 @@ int ensureSchema(const Session& s) {
   }
   return run(s, "COMMIT", "COMMIT");
 }
+
+std::string idText(int64_t id) { return std::to_string(id); }
 
 // COPY text format: backslash, tab, line feed and carriage return escaped,
 // \N for NULL.
@@ -193,12 +210,18 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
   return kExitOk;
 }
 
-int loadInTransaction(const Session& s, const LoadRequest& request) {
-  const std::vector<std::string> name = {asUtf8(request.resultName)};
-  // Loaders of the same result wait here for each other; the second then
-  // sees and replaces the first one's rows.
+// Loaders of the same result wait here for each other; the second then
+// sees and replaces the first one's rows. Also deletes an earlier rejection.
+int lockResult(const Session& s, const std::vector<std::string>& name) {
   int code =
       run(s, "locking the result", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", name);
+  if (code != kExitOk) return code;
+  return run(s, "deleting an earlier rejection",
+             "DELETE FROM result_rejected WHERE result_name = $1", name);
+}
+
+int deleteRows(const Session& s, const std::vector<std::string>& name) {
+  int code = kExitOk;
   for (const RecordLayout& layout : recordLayouts()) {
     if (code != kExitOk) return code;
     code = run(s, "deleting earlier rows",
@@ -206,6 +229,13 @@ int loadInTransaction(const Session& s, const LoadRequest& request) {
                    " WHERE file_id IN (SELECT file_id FROM result_file WHERE result_name = $1)",
                name);
   }
+  return code;
+}
+
+int loadInTransaction(const Session& s, const LoadRequest& request) {
+  const std::vector<std::string> name = {asUtf8(request.resultName)};
+  int code = lockResult(s, name);
+  if (code == kExitOk) code = deleteRows(s, name);
   std::vector<std::string> fileIds(request.files.size());
   for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
     code = loadFileRows(s, request.files[i], fileIds[i]);
@@ -219,24 +249,25 @@ int loadInTransaction(const Session& s, const LoadRequest& request) {
     const LoadedFile& file = request.files[i];
     code = run(s, "recording the file",
                "INSERT INTO result_file (file_id, result_name, file_index, file_name, line_count,"
-               " segment_count, cut_writes) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+               " segment_count, cut_writes, wu_id) VALUES ($1, $2, $3, $4, $5, $6, $7,"
+               " NULLIF($8, '-1')::bigint)",
                {fileIds[i], name[0], std::to_string(i), asUtf8(file.path),
                 std::to_string(file.content.lineCount), std::to_string(file.content.segmentCount),
-                std::to_string(file.content.cutWrites)});
+                std::to_string(file.content.cutWrites), idText(request.wuId)});
   }
   return code;
 }
 
-}  // namespace
-
-int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
+// Runs work inside one transaction: all of it or nothing.
+template <typename Work>
+int inTransaction(const std::string& url, Work work) {
   Connection conn;
   Session s{};
   int code = connect(url, conn, s);
   if (code == kExitOk) code = ensureSchema(s);
   if (code == kExitOk) code = run(s, "BEGIN", "BEGIN");
   if (code != kExitOk) return code;
-  code = loadInTransaction(s, request);
+  code = work(s);
   if (code != kExitOk) {
     PQclear(PQexec(s.conn, "ROLLBACK"));
     return code;
@@ -244,17 +275,47 @@ int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
   return run(s, "COMMIT", "COMMIT");
 }
 
+}  // namespace
+
+int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
+  return inTransaction(url, [&](const Session& s) { return loadInTransaction(s, request); });
+}
+
+int recordRejectionInPostgres(const std::string& url, const Rejection& rejection) {
+  return inTransaction(url, [&](const Session& s) {
+    const std::vector<std::string> name = {asUtf8(rejection.resultName)};
+    int code = lockResult(s, name);
+    if (code == kExitOk) code = deleteRows(s, name);
+    if (code == kExitOk) {
+      code =
+          run(s, "deleting earlier files", "DELETE FROM result_file WHERE result_name = $1", name);
+    }
+    if (code != kExitOk) return code;
+    return run(s, "recording the rejection",
+               "INSERT INTO result_rejected (result_name, wu_id, file_name, line, reason,"
+               " problem_count) VALUES ($1, NULLIF($2, '-1')::bigint, $3, $4, $5, $6)",
+               {name[0], idText(rejection.wuId), asUtf8(rejection.fileName),
+                std::to_string(rejection.line), asUtf8(rejection.reason),
+                std::to_string(rejection.problemCount)});
+  });
+}
+
 int recordErrorInPostgres(const std::string& url, const ErrorReport& report) {
+  return inTransaction(url, [&](const Session& s) {
+    return run(s, "recording the error",
+               "INSERT INTO result_error (wu_id, wu_name, error_mask, batch_id)"
+               " VALUES ($1, NULLIF($2, ''), $3, NULLIF($4, '-1')::bigint)"
+               " ON CONFLICT (wu_id) DO UPDATE SET wu_name = EXCLUDED.wu_name,"
+               " error_mask = EXCLUDED.error_mask, batch_id = EXCLUDED.batch_id,"
+               " recorded_at = now()",
+               {std::to_string(report.wuId), asUtf8(report.wuName),
+                std::to_string(report.errorMask), idText(report.batchId)});
+  });
+}
+
+int migratePostgres(const std::string& url) {
   Connection conn;
   Session s{};
   int code = connect(url, conn, s);
-  if (code == kExitOk) code = ensureSchema(s);
-  if (code != kExitOk) return code;
-  return run(s, "recording the error",
-             "INSERT INTO result_error (wu_name, error_mask, wu_id, batch_id)"
-             " VALUES ($1, $2, $3, $4) ON CONFLICT (wu_name) DO UPDATE SET"
-             " error_mask = EXCLUDED.error_mask, wu_id = EXCLUDED.wu_id,"
-             " batch_id = EXCLUDED.batch_id, recorded_at = now()",
-             {asUtf8(report.wuName), std::to_string(report.errorMask), std::to_string(report.wuId),
-              std::to_string(report.batchId)});
+  return code == kExitOk ? ensureSchema(s) : code;
 }

@@ -14,6 +14,10 @@
 // Both return an ExitCode and have written the reason of a failure to
 // stderr, naming the database without its password.
 int loadIntoPostgres(const std::string& url, const LoadRequest& request);
+// Replaces whatever the result had with its rejection.
+int recordRejectionInPostgres(const std::string& url, const Rejection& rejection);
 int recordErrorInPostgres(const std::string& url, const ErrorReport& report);
+// Creates or brings forward the schema, and nothing else.
+int migratePostgres(const std::string& url);
 
 #endif

@@ -62,8 +62,8 @@ int checkSchema(const Session& s) {
   if (!succeeded(version)) return fail(s, "reading the schema version", version.get());
   int found = PQntuples(version.get()) > 0 ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
   if (found != kSchemaVersion) {
-    std::fprintf(stderr, "vantrel-records: %s: schema version %d, this program reads %d\n",
-                 s.name.c_str(), found, kSchemaVersion);
+    std::fprintf(stderr, "vantrel-records: %s: %s\n", s.name.c_str(),
+                 schemaVersionProblem(found).c_str());
     return kExitDatabase;
   }
   return kExitOk;

@@ -120,8 +120,9 @@ int readResultFile(const std::string& path, ResultFile& file, std::string& error
   file = ResultFile();
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
-    error = std::strerror(errno);
-    return kReadUnavailable;
+    int openErrno = errno;
+    error = std::strerror(openErrno);
+    return openErrno == ENOENT || openErrno == ENOTDIR ? kReadMissing : kReadUnavailable;
   }
   std::string text;
   char buffer[1 << 16];

@@ -54,9 +54,11 @@ enum ReadStatus {
   kReadOk = 0,
   kReadUnavailable = 1,  // cannot be opened or read now: worth a later retry
   kReadTooLarge = 2,     // larger than kMaxFileBytes: a problem of the file
+  kReadMissing = 3,      // no such file: on a project server, an upload that will not come
 };
 
-// Reads and parses path; on kReadUnavailable, error holds the system's reason.
+// Reads and parses path; on kReadUnavailable and kReadMissing, error holds the
+// system's reason.
 int readResultFile(const std::string& path, ResultFile& file, std::string& error);
 
 #endif

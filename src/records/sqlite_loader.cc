@@ -65,51 +65,66 @@ int openDatabase(const std::string& path, Database& db) {
   return openSqliteDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db);
 }
 
-// The schema version of a database that has one, else 0.
-int schemaVersion(sqlite3* db) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &raw, nullptr) !=
-      SQLITE_OK) {
-    return 0;
-  }
-  Statement version(raw);
-  return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+// version: 0 for a database without the schema_version table.
+int readSchemaVersion(sqlite3* db, const std::string& path, int& version) {
+  version = 0;
+  Statement exists;
+  int code = prepare(db, path,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                     " AND name = 'schema_version'",
+                     exists);
+  if (code != kExitOk) return code;
+  if (sqlite3_step(exists.get()) != SQLITE_ROW) return fail(db, path, "reading the schema version");
+  if (sqlite3_column_int(exists.get(), 0) == 0) return kExitOk;
+  Statement read;
+  code = prepare(db, path, "SELECT version FROM schema_version", read);
+  if (code != kExitOk) return code;
+  int step = sqlite3_step(read.get());
+  if (step == SQLITE_ROW) version = sqlite3_column_int(read.get(), 0);
+  if (step != SQLITE_ROW && step != SQLITE_DONE)
+    return fail(db, path, "reading the schema version");
+  return kExitOk;
 }
 
-// Creates the schema on first use and refuses a database of another version.
-// A database that has it is only read here: even an empty write transaction
-// would wait for every reader to finish.
-int ensureSchema(sqlite3* db, const std::string& path) {
-  if (schemaVersion(db) == kSchemaVersion) return kExitOk;
-  int code = execute(db, path, "BEGIN IMMEDIATE");
-  if (code != kExitOk) return code;
-  for (const std::string& statement : schemaStatements(Dialect::kSqlite)) {
-    code = execute(db, path, statement);
-    if (code != kExitOk) break;
+int executeAll(sqlite3* db, const std::string& path, const std::vector<std::string>& statements) {
+  for (const std::string& statement : statements) {
+    int code = execute(db, path, statement);
+    if (code != kExitOk) return code;
   }
-  Statement version;
-  if (code == kExitOk) code = prepare(db, path, "SELECT version FROM schema_version", version);
-  if (code == kExitOk) {
-    int step = sqlite3_step(version.get());
-    if (step == SQLITE_ROW) {
-      int found = sqlite3_column_int(version.get(), 0);
-      if (found != kSchemaVersion) {
-        std::fprintf(stderr, "vantrel-records: %s: schema version %d, this program writes %d\n",
-                     path.c_str(), found, kSchemaVersion);
-        code = kExitDatabase;
-      }
-    } else if (step == SQLITE_DONE) {
-      Statement insert;
+  return kExitOk;
+}
+
+// Creates the schema on first use, brings an older one forward and refuses
+// one of a newer version. A database that is up to date is only read here:
+// even an empty write transaction would wait for every reader to finish.
+int ensureSchema(sqlite3* db, const std::string& path) {
+  int version = 0;
+  int code = readSchemaVersion(db, path, version);
+  if (code != kExitOk || version == kSchemaVersion) return code;
+  code = execute(db, path, "BEGIN IMMEDIATE");
+  if (code != kExitOk) return code;
+  // Another loader may have done it meanwhile.
+  code = readSchemaVersion(db, path, version);
+  if (code == kExitOk && version == 0) {
+    code = executeAll(db, path, schemaStatements(Dialect::kSqlite));
+    Statement insert;
+    if (code == kExitOk) {
       code = prepare(db, path, "INSERT INTO schema_version (version) VALUES (?1)", insert);
-      if (code == kExitOk) {
-        sqlite3_bind_int(insert.get(), 1, kSchemaVersion);
-        code = stepToDone(db, path, insert.get(), "recording the schema version");
-      }
+    }
+    if (code == kExitOk) {
+      sqlite3_bind_int(insert.get(), 1, kSchemaVersion);
+      code = stepToDone(db, path, insert.get(), "recording the schema version");
+    }
+  } else if (code == kExitOk && version != kSchemaVersion) {
+    std::vector<std::string> upgrade = upgradeStatements(version, Dialect::kSqlite);
+    if (upgrade.empty()) {
+      std::fprintf(stderr, "vantrel-records: %s: %s\n", path.c_str(),
+                   schemaVersionProblem(version).c_str());
+      code = kExitDatabase;
     } else {
-      code = fail(db, path, "reading the schema version");
+      code = executeAll(db, path, upgrade);
     }
   }
-  version.reset();
   if (code != kExitOk) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
@@ -117,40 +132,56 @@ int ensureSchema(sqlite3* db, const std::string& path) {
   return execute(db, path, "COMMIT");
 }
 
+void bindId(sqlite3_stmt* s, int index, int64_t id) {
+  if (id == kUnknownId) {
+    sqlite3_bind_null(s, index);
+  } else {
+    sqlite3_bind_int64(s, index, id);
+  }
+}
+
+// The result's rows, files and rejection: whatever an earlier load left.
 int deleteResult(sqlite3* db, const std::string& path, const std::string& resultName) {
+  Statement rejection;
+  int code = prepare(db, path, "DELETE FROM result_rejected WHERE result_name = ?1", rejection);
+  if (code != kExitOk) return code;
+  bindText(rejection.get(), 1, resultName);
+  code = stepToDone(db, path, rejection.get(), "deleting an earlier rejection");
+  if (code != kExitOk) return code;
   for (const RecordLayout& layout : recordLayouts()) {
     Statement erase;
-    int code = prepare(db, path,
-                       std::string("DELETE FROM ") + layout.table +
-                           " WHERE file_id IN (SELECT file_id FROM result_file"
-                           " WHERE result_name = ?1)",
-                       erase);
+    code = prepare(db, path,
+                   std::string("DELETE FROM ") + layout.table +
+                       " WHERE file_id IN (SELECT file_id FROM result_file"
+                       " WHERE result_name = ?1)",
+                   erase);
     if (code != kExitOk) return code;
     bindText(erase.get(), 1, resultName);
     code = stepToDone(db, path, erase.get(), "deleting earlier rows");
     if (code != kExitOk) return code;
   }
   Statement erase;
-  int code = prepare(db, path, "DELETE FROM result_file WHERE result_name = ?1", erase);
+  code = prepare(db, path, "DELETE FROM result_file WHERE result_name = ?1", erase);
   if (code != kExitOk) return code;
   bindText(erase.get(), 1, resultName);
   return stepToDone(db, path, erase.get(), "deleting earlier files");
 }
 
-int insertFile(sqlite3* db, const std::string& path, const std::string& resultName, int index,
+int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request, int index,
                const LoadedFile& file, std::vector<Statement>& inserts) {
   Statement row;
   int code = prepare(db, path,
                      "INSERT INTO result_file (result_name, file_index, file_name, line_count,"
-                     " segment_count, cut_writes) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     " segment_count, cut_writes, wu_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                      row);
   if (code != kExitOk) return code;
-  bindText(row.get(), 1, resultName);
+  bindText(row.get(), 1, request.resultName);
   sqlite3_bind_int(row.get(), 2, index);
   bindText(row.get(), 3, file.path);
   sqlite3_bind_int64(row.get(), 4, file.content.lineCount);
   sqlite3_bind_int(row.get(), 5, file.content.segmentCount);
   sqlite3_bind_int(row.get(), 6, file.content.cutWrites);
+  bindId(row.get(), 7, request.wuId);
   code = stepToDone(db, path, row.get(), "recording the file");
   if (code != kExitOk) return code;
   sqlite3_int64 fileId = sqlite3_last_insert_rowid(db);
@@ -204,20 +235,20 @@ int loadInTransaction(sqlite3* db, const std::string& path, const LoadRequest& r
   int code = prepareInserts(db, path, inserts);
   if (code == kExitOk) code = deleteResult(db, path, request.resultName);
   for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
-    code = insertFile(db, path, request.resultName, static_cast<int>(i), request.files[i], inserts);
+    code = insertFile(db, path, request, static_cast<int>(i), request.files[i], inserts);
   }
   return code;
 }
 
-}  // namespace
-
-int loadIntoSqlite(const std::string& path, const LoadRequest& request) {
+// Runs work inside one write transaction: all of it or nothing.
+template <typename Work>
+int inTransaction(const std::string& path, Work work) {
   Database db;
   int code = openDatabase(path, db);
   if (code == kExitOk) code = ensureSchema(db.get(), path);
   if (code == kExitOk) code = execute(db.get(), path, "BEGIN IMMEDIATE");
   if (code != kExitOk) return code;
-  code = loadInTransaction(db.get(), path, request);
+  code = work(db.get());
   if (code != kExitOk) {
     sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
@@ -225,21 +256,55 @@ int loadIntoSqlite(const std::string& path, const LoadRequest& request) {
   return execute(db.get(), path, "COMMIT");
 }
 
+}  // namespace
+
+int loadIntoSqlite(const std::string& path, const LoadRequest& request) {
+  return inTransaction(path, [&](sqlite3* db) { return loadInTransaction(db, path, request); });
+}
+
+int recordRejectionInSqlite(const std::string& path, const Rejection& rejection) {
+  return inTransaction(path, [&](sqlite3* db) {
+    int code = deleteResult(db, path, rejection.resultName);
+    Statement row;
+    if (code == kExitOk) {
+      code = prepare(db, path,
+                     "INSERT INTO result_rejected (result_name, wu_id, file_name, line, reason,"
+                     " problem_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     row);
+    }
+    if (code != kExitOk) return code;
+    bindText(row.get(), 1, rejection.resultName);
+    bindId(row.get(), 2, rejection.wuId);
+    bindText(row.get(), 3, rejection.fileName);
+    sqlite3_bind_int64(row.get(), 4, rejection.line);
+    bindText(row.get(), 5, rejection.reason);
+    sqlite3_bind_int64(row.get(), 6, static_cast<sqlite3_int64>(rejection.problemCount));
+    return stepToDone(db, path, row.get(), "recording the rejection");
+  });
+}
+
 int recordErrorInSqlite(const std::string& path, const ErrorReport& report) {
+  return inTransaction(path, [&](sqlite3* db) {
+    Statement row;
+    int code = prepare(db, path,
+                       "INSERT OR REPLACE INTO result_error (wu_id, wu_name, error_mask, batch_id)"
+                       " VALUES (?1, ?2, ?3, ?4)",
+                       row);
+    if (code != kExitOk) return code;
+    sqlite3_bind_int64(row.get(), 1, report.wuId);
+    if (report.wuName.empty()) {
+      sqlite3_bind_null(row.get(), 2);
+    } else {
+      bindText(row.get(), 2, report.wuName);
+    }
+    sqlite3_bind_int64(row.get(), 3, report.errorMask);
+    bindId(row.get(), 4, report.batchId);
+    return stepToDone(db, path, row.get(), "recording the error");
+  });
+}
+
+int migrateSqlite(const std::string& path) {
   Database db;
   int code = openDatabase(path, db);
-  if (code == kExitOk) code = ensureSchema(db.get(), path);
-  Statement row;
-  if (code == kExitOk) {
-    code = prepare(db.get(), path,
-                   "INSERT OR REPLACE INTO result_error (wu_name, error_mask, wu_id, batch_id)"
-                   " VALUES (?1, ?2, ?3, ?4)",
-                   row);
-  }
-  if (code != kExitOk) return code;
-  bindText(row.get(), 1, report.wuName);
-  sqlite3_bind_int64(row.get(), 2, report.errorMask);
-  sqlite3_bind_int64(row.get(), 3, report.wuId);
-  sqlite3_bind_int64(row.get(), 4, report.batchId);
-  return stepToDone(db.get(), path, row.get(), "recording the error");
+  return code == kExitOk ? ensureSchema(db.get(), path) : code;
 }

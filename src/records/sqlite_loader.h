@@ -11,6 +11,10 @@
 
 // Both return an ExitCode and have written the reason of a failure to stderr.
 int loadIntoSqlite(const std::string& path, const LoadRequest& request);
+// Replaces whatever the result had with its rejection.
+int recordRejectionInSqlite(const std::string& path, const Rejection& rejection);
 int recordErrorInSqlite(const std::string& path, const ErrorReport& report);
+// Creates or brings forward the schema, and nothing else.
+int migrateSqlite(const std::string& path);
 
 #endif

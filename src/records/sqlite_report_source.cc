@@ -107,8 +107,8 @@ int checkSchema(sqlite3* db, const std::string& path) {
     return fail(db, path, "reading the schema version");
   int found = step == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
   if (found != kSchemaVersion) {
-    std::fprintf(stderr, "vantrel-records: %s: schema version %d, this program reads %d\n",
-                 path.c_str(), found, kSchemaVersion);
+    std::fprintf(stderr, "vantrel-records: %s: %s\n", path.c_str(),
+                 schemaVersionProblem(found).c_str());
     return kExitDatabase;
   }
   return kExitOk;

@@ -33,7 +33,7 @@ TEST(Check, ExitStatusTellsWellFormedMalformedAndUnreadable) {
       {{empty}, 1, {empty + ":0: no complete line"}},
       // A file that cannot be read now makes the verdict wait, whatever the
       // others hold.
-      {{bad, missing}, 3, {bad + ":5:", missing + ": cannot be read now"}},
+      {{bad, missing}, 3, {bad + ":5:", missing + ": missing"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"check"};

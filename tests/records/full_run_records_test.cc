@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "daemon_harness.h"
 #include "records/record_types.h"
 #include "records_test_support.h"
 
@@ -39,6 +40,28 @@ TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
   expected.erase("lines");
   EXPECT_EQ(rows, expected);
   EXPECT_GT(rows["conso_sample"], 0) << "the full run accounts finished tasks";
+}
+
+// As BOINC's daemons run the README's lines on it, for both server release
+// lines.
+TEST(FullRunRecords, TheDaemonsValidateAndLoadIt) {
+  const std::string text = readText(VANTREL_FULL_RUN_RESULT);
+  ASSERT_FALSE(text.empty());
+  std::string validator, assimilator;
+  for (const DaemonLine& line : readmeDaemons("one assimilator")) {
+    (line.program == "script_validator" ? validator : assimilator) = line.script;
+  }
+  for (ServerRelease release : {ServerRelease::k1_4, ServerRelease::k1_6}) {
+    SCOPED_TRACE(releaseName(release));
+    Project project;
+    project.configure("database = records.sqlite\n");
+    std::string path = project.upload("vantrel_full_run_wu_0", 0, text);
+    std::string errors;
+    EXPECT_EQ(project.run(validatorCommand(release, validator, {path}), {}, &errors), 0) << errors;
+    EXPECT_EQ(project.run(assimilatorCommand(release, assimilator, 77, {path}), {}, &errors), 0)
+        << errors;
+    EXPECT_EQ(rowsIn(project.database(), "vantrel_full_run_wu_0"), expectedRows(text));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "postgres_server.h"
 #include "records/record_types.h"
+#include "records/schema.h"
 #include "records_test_support.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
     ASSERT_EQ(load.status, 0) << load.standardError;
     EXPECT_EQ(rowsIn(name), expectedRows(readText(path)));
   }
-  EXPECT_EQ(number("SELECT version FROM schema_version"), 1);
+  EXPECT_EQ(number("SELECT version FROM schema_version"), kSchemaVersion);
   EXPECT_EQ(number("SELECT count(DISTINCT segment) FROM cycle JOIN result_file USING (file_id)"
                    " WHERE result_name = $1",
                    {"sandbox-restarted.txt"}),
@@ -227,6 +228,61 @@ TEST_F(Postgres, WorkUnitErrorsAreRecordedOnce) {
       0);
   EXPECT_EQ(number("SELECT count(*) FROM result_error"), 1);
   EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_name = $1", {"wu_a"}), 5);
+}
+
+TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
+  ASSERT_TRUE(exec(readText(sourceData("schema-1.postgres.sql"))));
+  const std::map<std::string, long> before = rowsIn();
+  ASSERT_EQ(before, expectedRows(readText(sourceData("sandbox-8-cycles.txt"))));
+  ScratchDir scratch;
+  ToolResult report = runTool({"report", server_.url, scratch.file("page.html")});
+  EXPECT_EQ(report.status, 4);
+  EXPECT_NE(report.standardError.find("migrate"), std::string::npos) << report.standardError;
+
+  // The assimilator's first load brings it forward.
+  std::string restarted = sourceData("sandbox-restarted.txt");
+  ToolResult load = runTool({"load", server_.url, "new", restarted});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  EXPECT_EQ(number("SELECT version FROM schema_version"), kSchemaVersion);
+  EXPECT_EQ(rowsIn("v1_result"), before);
+  EXPECT_EQ(rowsIn("new"), expectedRows(readText(restarted)));
+  EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 2);
+  EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_id = 41 AND wu_name = 'v1_wu_a'"),
+            6);
+  // Keyed by the work unit's number now.
+  EXPECT_EQ(runTool({"load", server_.url, "--error", "9", "renamed", "41", "0"}).status, 0);
+  EXPECT_EQ(number("SELECT count(*) FROM result_error"), 2);
+  EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_id = 41"), 9);
+  EXPECT_EQ(runTool({"migrate", server_.url}).status, 0);
+  ToolResult page = runTool({"report", server_.url, scratch.file("page.html")});
+  EXPECT_EQ(page.status, 0) << page.standardError;
+}
+
+// The assimilator's forms into PostgreSQL, with the database from the
+// environment: a malformed result is kept as rejected, a work unit of an
+// older server without name or batch is recorded, and a load clears an
+// earlier rejection.
+TEST_F(Postgres, TheAssimilatorRecordsRejectionsAndErrors) {
+  ScratchDir scratch;
+  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string path = scratch.file("vantrel_r_0");
+  writeText(path, good + "garbage\n");
+  std::map<std::string, std::string> environment = {{"VANTREL_RECORDS_DATABASE", server_.url}};
+  ToolResult rejected = runAssimilator({"12", path}, environment);
+  EXPECT_EQ(rejected.status, 0) << rejected.standardError;
+  EXPECT_EQ(number("SELECT count(*) FROM result_rejected WHERE result_name = 'vantrel_r'"
+                   " AND wu_id = 12 AND line = $1",
+                   {std::to_string(expectedRows(good)["lines"] + 1)}),
+            1);
+  writeText(path, good);
+  EXPECT_EQ(runAssimilator({"12", path}, environment).status, 0);
+  EXPECT_EQ(number("SELECT count(*) FROM result_rejected"), 0);
+  EXPECT_EQ(rowsIn("vantrel_r"), expectedRows(good));
+  EXPECT_EQ(number("SELECT wu_id FROM result_file WHERE result_name = 'vantrel_r'"), 12);
+  EXPECT_EQ(runAssimilator({"--error", "16", "13"}, environment).status, 0);
+  EXPECT_EQ(number("SELECT count(*) FROM result_error WHERE wu_id = 13 AND error_mask = 16"
+                   " AND wu_name IS NULL AND batch_id IS NULL"),
+            1);
 }
 
 }  // namespace

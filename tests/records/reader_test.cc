@@ -206,11 +206,17 @@ TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
   }
 }
 
-TEST(Reader, MissingFileIsUnavailableNotMalformed) {
+TEST(Reader, MissingAndUnreadableFilesAreToldApartFromMalformed) {
   ResultFile file;
   std::string error;
-  EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadUnavailable);
+  EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadMissing);
   EXPECT_FALSE(error.empty());
+  EXPECT_EQ(readResultFile(sourceData("no-such-dir/file.txt"), file, error), kReadMissing);
+  // A folder opens but cannot be read: not a verdict on a file.
+  error.clear();
+  EXPECT_EQ(readResultFile(sourceData(""), file, error), kReadUnavailable);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(file.problemCount, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,9 @@
 
 namespace {
 
-int startWith(const std::vector<std::string>& args, const std::string& errorFile,
-              const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> all = {VANTREL_RECORDS_EXE};
+int startWith(const std::string& program, const std::vector<std::string>& args,
+              const std::string& errorFile, const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -62,23 +63,37 @@ int waitTool(int pid, double timeoutSeconds) {
 }
 
 int startTool(const std::vector<std::string>& args, const std::string& errorFile) {
-  return startWith(args, errorFile, {});
+  return startWith(VANTREL_RECORDS_EXE, args, errorFile, {});
 }
 
-ToolResult runTool(const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& environment) {
+namespace {
+
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& environment) {
   ScratchDir scratch;
   std::string errors = scratch.file("stderr");
-  int pid = startWith(args, errors, environment);
+  int pid = startWith(program, args, errors, environment);
   ToolResult result;
   result.status = waitTool(pid, 120);
   if (result.status == -1000) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    ADD_FAILURE() << "vantrel-records did not end within 120 s";
+    ADD_FAILURE() << program << " did not end within 120 s";
   }
   result.standardError = readText(errors);
   return result;
+}
+
+}  // namespace
+
+ToolResult runTool(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment) {
+  return runProgram(VANTREL_RECORDS_EXE, args, environment);
+}
+
+ToolResult runAssimilator(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& environment) {
+  return runProgram(std::string(VANTREL_BUNDLE_BIN) + "/vantrel-assimilator", args, environment);
 }
 
 ScratchDir::ScratchDir() {
@@ -242,4 +257,44 @@ std::string formatRecord(const Record& r) {
       return "Activetask\t" + descriptorAt(v, 0) + (v[6].null ? "" : ";" + v[6].text);
   }
   return "";
+}
+
+// The number sql answers, with params bound to ?1, ?2...
+long long queryNumber(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  long long value = -1;
+  bool prepared = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  for (size_t i = 0; prepared && i < params.size(); ++i) {
+    sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
+  }
+  if (prepared && sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  } else {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return value;
+}
+
+// Every table's rows for result (all results when empty), with "lines" the
+// sum of the file's line_count.
+std::map<std::string, long> rowsIn(const std::string& db, const std::string& result) {
+  std::map<std::string, long> rows;
+  const std::string files = "SELECT file_id FROM result_file WHERE ?1 = '' OR result_name = ?1";
+  for (const RecordLayout& layout : recordLayouts()) {
+    long count = static_cast<long>(queryNumber(
+        db,
+        std::string("SELECT count(*) FROM ") + layout.table + " WHERE file_id IN (" + files + ")",
+        {result}));
+    if (count > 0) rows[layout.table] = count;
+  }
+  long lines = static_cast<long>(queryNumber(
+      db, "SELECT coalesce(sum(line_count), 0) FROM result_file WHERE file_id IN (" + files + ")",
+      {result}));
+  if (lines > 0) rows["lines"] = lines;
+  return rows;
 }

@@ -17,6 +17,9 @@ struct ToolResult {
 // Runs vantrel-records with args and waits (a test failure after 120 s).
 ToolResult runTool(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& environment = {});
+// Runs the release bundle's vantrel-assimilator the same way.
+ToolResult runAssimilator(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& environment = {});
 // Starts vantrel-records in the background; stderr goes to errorFile.
 int startTool(const std::vector<std::string>& args, const std::string& errorFile);
 // The status of a started child as in ToolResult; -1000 after timeoutSeconds,
@@ -42,6 +45,13 @@ std::string sourceData(const std::string& name);  // tests/data/records/name
 // string tests (not with the reader): one per line, one per sample for the
 // three series tables. "lines" counts the complete lines.
 std::map<std::string, long> expectedRows(const std::string& text);
+
+// SQLite database db: the number sql answers, with params bound to ?1, ?2...
+long long queryNumber(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params = {});
+// Every table's rows for result (all results when empty), with "lines" the
+// sum of the file's line_count.
+std::map<std::string, long> rowsIn(const std::string& db, const std::string& result = "");
 
 struct Record;
 // The line the application writes for record, rebuilt from its values' texts

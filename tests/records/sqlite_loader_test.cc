@@ -8,50 +8,11 @@
 #include <filesystem>
 
 #include "records/record_types.h"
+#include "records/schema.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 
 namespace {
-
-// The number sql answers, with params bound to ?1, ?2...
-long long queryNumber(const std::string& db, const std::string& sql,
-                      const std::vector<std::string>& params = {}) {
-  sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  long long value = -1;
-  bool prepared = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
-  for (size_t i = 0; prepared && i < params.size(); ++i) {
-    sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
-  }
-  if (prepared && sqlite3_step(statement) == SQLITE_ROW) {
-    value = sqlite3_column_int64(statement, 0);
-  } else {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return value;
-}
-
-// Every table's rows for result (all results when empty), with "lines" the
-// sum of the file's line_count.
-std::map<std::string, long> rowsIn(const std::string& db, const std::string& result = "") {
-  std::map<std::string, long> rows;
-  const std::string files = "SELECT file_id FROM result_file WHERE ?1 = '' OR result_name = ?1";
-  for (const RecordLayout& layout : recordLayouts()) {
-    long count = static_cast<long>(queryNumber(
-        db,
-        std::string("SELECT count(*) FROM ") + layout.table + " WHERE file_id IN (" + files + ")",
-        {result}));
-    if (count > 0) rows[layout.table] = count;
-  }
-  long lines = static_cast<long>(queryNumber(
-      db, "SELECT coalesce(sum(line_count), 0) FROM result_file WHERE file_id IN (" + files + ")",
-      {result}));
-  if (lines > 0) rows["lines"] = lines;
-  return rows;
-}
 
 std::map<std::string, long> times(std::map<std::string, long> rows, int factor) {
   for (auto& entry : rows) entry.second *= factor;
@@ -77,7 +38,7 @@ TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
                         {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
                          "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
             1);
-  EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
   // Process starts are told apart: the restarted file's second start has its
   // own header and cycles.
   EXPECT_EQ(queryNumber(db,
@@ -213,8 +174,78 @@ TEST(SqliteLoad, WorkUnitErrorsAreRecordedOnce) {
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
   EXPECT_EQ(queryNumber(db, "SELECT error_mask FROM result_error WHERE wu_name = ?1", {"wu_a"}), 5);
   EXPECT_EQ(queryNumber(db, "SELECT batch_id FROM result_error WHERE wu_name = ?1", {"wu_b"}), 2);
-  EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}).status, 2);
+  // Without a database named anywhere: a configuration fault, not a usage one.
+  EXPECT_EQ(runTool({"--error", "8", "wu_b", "18", "2"}).status, 5);
   EXPECT_EQ(runTool({"load", db, "--error", "x", "wu_b", "18", "2"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A database as vantrel-records of schema version 1 left it.
+void restoreVersionOne(const std::string& db) {
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(handle, readText(sourceData("schema-1.sqlite.sql")).c_str(), nullptr,
+                         nullptr, &error),
+            SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(handle);
+}
+
+TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
+  ScratchDir scratch;
+  const std::string db = scratch.file("v1.sqlite");
+  restoreVersionOne(db);
+  const std::map<std::string, long> before = rowsIn(db);
+  ASSERT_EQ(before, expectedRows(readText(sourceData("sandbox-8-cycles.txt"))));
+
+  // The report reads only its own version, and says how to bring it forward.
+  ToolResult report = runTool({"report", db, scratch.file("page.html")});
+  EXPECT_EQ(report.status, 4);
+  EXPECT_NE(report.standardError.find("migrate"), std::string::npos) << report.standardError;
+
+  for (int round = 0; round < 2; ++round) {
+    ToolResult migrate = runTool({"migrate", db});
+    ASSERT_EQ(migrate.status, 0) << migrate.standardError;
+  }
+  EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
+  EXPECT_EQ(rowsIn(db), before);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
+  EXPECT_EQ(queryNumber(db,
+                        "SELECT error_mask FROM result_error WHERE wu_id = 41"
+                        " AND wu_name = 'v1_wu_a' AND batch_id = 0"),
+            6);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_rejected"), 0);
+  ToolResult page = runTool({"report", db, scratch.file("page.html")});
+  EXPECT_EQ(page.status, 0) << page.standardError;
+
+  // A load brings a version 1 database forward by itself, keeping its rows.
+  const std::string other = scratch.file("v1-loaded.sqlite");
+  restoreVersionOne(other);
+  std::string restarted = sourceData("sandbox-restarted.txt");
+  ToolResult load = runTool({"load", other, "new", restarted});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  EXPECT_EQ(rowsIn(other, "v1_result"), before);
+  EXPECT_EQ(rowsIn(other, "new"), expectedRows(readText(restarted)));
+
+  // A newer program's database is left alone.
+  const std::string newer = scratch.file("newer.sqlite");
+  restoreVersionOne(newer);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(newer.c_str(), &handle), SQLITE_OK);
+  sqlite3_exec(handle, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(handle);
+  ToolResult refused = runTool({"load", newer, "new", restarted});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_NE(refused.standardError.find("schema version 99"), std::string::npos)
+      << refused.standardError;
+  EXPECT_EQ(queryNumber(newer, "SELECT count(*) FROM result_file"), 1);
 }
 
 }  // namespace
