@@ -28,8 +28,8 @@ void header(std::string& out, int pid, const SyntheticPlan& plan) {
   out += line("Credit_cycle;7.000000;%d\n", plan.cycles);
 }
 
-void hostRecords(std::string& out) {
-  out += "hostid;123456\n";
+void hostRecords(std::string& out, long long hostId) {
+  out += line("hostid;%lld\n", hostId);
   out += line("p_model;%s;8;8\n", kModel);
   out += "edd;PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1;NVIDIA GeForce RTX 2080\n";
   out += "GPU;NVIDIA;0;NVIDIA GeForce RTX 2080;-1;46;1710\n";
@@ -47,14 +47,14 @@ std::string resultName(int task) { return line("wu_%08d_%d_0", 4000000 + task * 
 
 std::string syntheticResultFile(const SyntheticPlan& plan) {
   std::string out;
-  long long start = 1700000000;
+  long long start = plan.start;
   int pid = 4242;
   header(out, pid, plan);
   for (int cycle = 1; cycle <= plan.cycles; ++cycle) {
     long long stamp = start + 60LL * (cycle - 1);
     if (cycle == plan.restartAtCycle) header(out, ++pid, plan);
     out += line("%02d:%02d:00 (%d): cycle%d\n", 12 + cycle / 60, cycle % 60, pid, cycle);
-    if (cycle == 1 || cycle == plan.restartAtCycle) hostRecords(out);
+    if (cycle == 1 || cycle == plan.restartAtCycle) hostRecords(out, plan.hostId);
     for (int task = 0; task < plan.tasks; ++task) {
       std::string d = descriptor(task);
       std::string name = resultName(task);

@@ -12,6 +12,8 @@ struct SyntheticPlan {
   int tasks = 16;
   int samples = 1000;      // per series of each task
   int restartAtCycle = 0;  // a second process start before this cycle, 0: none
+  long long hostId = 123456;
+  long long start = 1700000000;  // Unix time of the first cycle
 };
 
 std::string syntheticResultFile(const SyntheticPlan& plan);

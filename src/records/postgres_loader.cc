@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "records/descriptors.h"
 #include "records/exit_codes.h"
 #include "records/postgres_session.h"
 #include "records/schema.h"
@@ -16,7 +19,7 @@ namespace {
 // Advisory lock (two-key form, apart from the per-result keys) held while
 // the schema is created, so that first loaders do not race on it.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986359924, 1)";
-constexpr size_t kCopyChunkBytes = 1 << 20;
+constexpr size_t kCopyChunkBytes = 256 << 10;
 
 using Connection = PostgresConnection;
 using Result = PostgresResult;
@@ -48,6 +51,8 @@ int connect(const std::string& url, Connection& conn, Session& s) {
   int code = connectPostgres(url, conn, s);
   if (code != kExitOk) return code;
   if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
+  code = requireUtf8Database(s);
+  if (code != kExitOk) return code;
   return run(s, "setting the session", "SET client_min_messages = warning");
 }
 
@@ -101,92 +106,138 @@ int ensureSchema(const Session& s) {
 
 std::string idText(int64_t id) { return std::to_string(id); }
 
-// COPY text format: backslash, tab, line feed and carriage return escaped,
-// \N for NULL.
-void appendCopyText(std::string& out, const std::string& text) {
-  const std::string utf8 = isUtf8(text) ? std::string() : asUtf8(text);
-  const std::string& source = utf8.empty() ? text : utf8;
-  for (char c : source) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
+// The rows of one COPY, sent in messages of about kCopyChunkBytes whatever
+// one row holds (a message may end inside a row): what the loader holds and
+// what the server must take at once stay bounded.
+class CopyStream {
+ public:
+  explicit CopyStream(const Session& s) : s_(s) { buffer_.reserve(kCopyChunkBytes + 64); }
+
+  // COPY text format: backslash, tab, line feed and carriage return
+  // escaped.
+  void text(const std::string& value) {
+    const std::string utf8 = isUtf8(value) ? std::string() : asUtf8(value);
+    const std::string& source = utf8.empty() ? value : utf8;
+    for (char c : source) {
+      switch (c) {
+        case '\\':
+          buffer_ += "\\\\";
+          break;
+        case '\t':
+          buffer_ += "\\t";
+          break;
+        case '\n':
+          buffer_ += "\\n";
+          break;
+        case '\r':
+          buffer_ += "\\r";
+          break;
+        default:
+          buffer_ += c;
+      }
+      if (buffer_.size() >= kCopyChunkBytes) flush();
     }
   }
-}
-
-void appendCopyValue(std::string& out, const Column& column, const Value& value) {
-  out += '\t';
-  if (value.null) {
-    out += "\\N";
-  } else if (column.type == ColumnType::kInteger) {
-    out += std::to_string(value.integer);
-  } else if (column.type == ColumnType::kReal) {
-    out += value.text;  // decimal digits, sign, point and exponent only
-  } else {
-    appendCopyText(out, value.text);
+  void raw(const std::string& value) {
+    buffer_ += value;
+    if (buffer_.size() >= kCopyChunkBytes) flush();
   }
-}
+  void put(char c) { buffer_ += c; }
 
-int sendCopyData(const Session& s, std::string& buffer) {
-  if (!buffer.empty() &&
-      PQputCopyData(s.conn, buffer.data(), static_cast<int>(buffer.size())) != 1) {
-    return fail(s, "sending rows", nullptr);
+  void value(const Column& column, const Value& value) {
+    put('\t');
+    if (value.null) {
+      raw("\\N");
+    } else if (column.type == ColumnType::kInteger) {
+      raw(std::to_string(value.integer));
+    } else if (column.type == ColumnType::kReal) {
+      // The value as read, not its text: both databases get the same double.
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.17g", value.real);
+      raw(digits);
+    } else {
+      text(value.text);
+    }
   }
-  buffer.clear();
-  return kExitOk;
+
+  // Sends what is buffered; kExitOk, or the failure (told once).
+  int flush() {
+    if (code_ == kExitOk && !buffer_.empty() &&
+        PQputCopyData(s_.conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+      code_ = fail(s_, "sending rows", nullptr);
+    }
+    buffer_.clear();
+    return code_;
+  }
+  int code() const { return code_; }
+
+ private:
+  const Session& s_;
+  std::string buffer_;
+  int code_ = kExitOk;
+};
+
+// The file's line of the COPY stream's line that context ("COPY table,
+// line N...") names, or 0: one row per record.
+// A record with its descriptor_id (0 for none).
+using NumberedRecord = std::pair<const Record*, int64_t>;
+
+long fileLineOf(const char* context, const std::vector<NumberedRecord>& records) {
+  const char* at = context == nullptr ? nullptr : std::strstr(context, ", line ");
+  if (at == nullptr) return 0;
+  long copyLine = std::strtol(at + 7, nullptr, 10);
+  if (copyLine <= 0 || static_cast<size_t>(copyLine) > records.size()) return 0;
+  return records[static_cast<size_t>(copyLine - 1)].first->line;
 }
 
-int copyRecords(const Session& s, const RecordLayout& layout,
-                const std::vector<const Record*>& records, const std::string& fileId) {
-  Result start(PQexec(
-      s.conn,
-      (std::string("COPY ") + layout.table + " (" + columnList(layout) + ") FROM STDIN").c_str()));
+// COPY of the rows of records into layout's table, or of the descriptors
+// (records: the first record naming each, in order) when layout is null.
+int copyRecords(const Session& s, const RecordLayout* layout,
+                const std::vector<NumberedRecord>& records, const std::string& fileId,
+                const std::string& path) {
+  std::string target = layout != nullptr
+                           ? std::string(layout->table) + " (" + columnList(*layout) + ")"
+                           : "descriptor (file_id, descriptor_id, processor_model, project, app,"
+                             " friendly_name, platform, plan_class)";
+  Result start(PQexec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
   if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
     return fail(s, "starting COPY", start.get());
   }
-  std::string buffer;
-  int code = kExitOk;
-  for (const Record* record : records) {
-    std::string head =
-        fileId + '\t' + std::to_string(record->segment) + '\t' + std::to_string(record->line);
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      appendCopyValue(head, layout.columns[i], record->values[i]);
-    }
-    if (layout.sampleColumns.empty()) {
-      buffer += head;
-      buffer += '\n';
-    }
-    for (size_t n = 0; n < record->samples.size(); ++n) {
-      buffer += head;
-      buffer += '\t';
-      buffer += std::to_string(n);
-      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
-        appendCopyValue(buffer, layout.sampleColumns[i], record->samples[n][i]);
+  CopyStream stream(s);
+  const Column text{"text", ColumnType::kText, false};
+  for (const auto& [record, id] : records) {
+    const RecordLayout& own = layoutOf(record->type);
+    int at = descriptorColumn(own);
+    if (layout == nullptr) {
+      stream.raw(fileId + '\t' + std::to_string(id));
+      for (int i = 0; i < kDescriptorColumns; ++i) {
+        stream.value(text, record->values[static_cast<size_t>(at + i)]);
       }
-      buffer += '\n';
+    } else {
+      stream.raw(fileId + '\t' + std::to_string(record->segment) + '\t' +
+                 std::to_string(record->line));
+      for (size_t i = 0; i < own.columns.size(); ++i) {
+        int index = static_cast<int>(i);
+        if (index == at) stream.raw('\t' + std::to_string(id));
+        if (at >= 0 && index >= at && index < at + kDescriptorColumns) continue;
+        stream.value(own.columns[i], record->values[i]);
+      }
     }
-    if (buffer.size() >= kCopyChunkBytes) code = sendCopyData(s, buffer);
-    if (code != kExitOk) break;
+    stream.put('\n');
+    if (stream.code() != kExitOk) break;
   }
-  if (code == kExitOk) code = sendCopyData(s, buffer);
+  int code = stream.flush();
   if (PQputCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
     return fail(s, "ending COPY", nullptr);
   }
   Result end(PQgetResult(s.conn));
   if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
     code = fail(s, "loading rows", end.get());
+    long line = end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), records) : 0;
+    if (line > 0) {
+      std::fprintf(stderr, "vantrel-records: %s:%ld: the database refused this line's record\n",
+                   path.c_str(), line);
+    }
   }
   while (Result more{PQgetResult(s.conn)}) {
   }
@@ -197,14 +248,22 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
   int code = run(s, "numbering the file",
                  "SELECT nextval(pg_get_serial_sequence('result_file', 'file_id'))", {}, &fileId);
   if (code != kExitOk) return code;
-  std::vector<std::vector<const Record*>> byType(kRecordTypeCount);
-  for (const Record& record : file.content.records) {
-    byType[static_cast<size_t>(record.type)].push_back(&record);
+  FileDescriptors descriptors = numberDescriptors(file.content);
+  std::vector<NumberedRecord> named;
+  for (size_t d = 0; d < descriptors.first.size(); ++d) {
+    named.emplace_back(descriptors.first[d], static_cast<int64_t>(d + 1));
+  }
+  if (!named.empty()) code = copyRecords(s, nullptr, named, fileId, file.path);
+  if (code != kExitOk) return code;
+  std::vector<std::vector<NumberedRecord>> byType(kRecordTypeCount);
+  for (size_t r = 0; r < file.content.records.size(); ++r) {
+    const Record& record = file.content.records[r];
+    byType[static_cast<size_t>(record.type)].emplace_back(&record, descriptors.idOf[r]);
   }
   for (const RecordLayout& layout : recordLayouts()) {
-    const std::vector<const Record*>& records = byType[static_cast<size_t>(layout.type)];
+    const std::vector<NumberedRecord>& records = byType[static_cast<size_t>(layout.type)];
     if (records.empty()) continue;
-    code = copyRecords(s, layout, records, fileId);
+    code = copyRecords(s, &layout, records, fileId, file.path);
     if (code != kExitOk) return code;
   }
   return kExitOk;
@@ -222,10 +281,10 @@ int lockResult(const Session& s, const std::vector<std::string>& name) {
 
 int deleteRows(const Session& s, const std::vector<std::string>& name) {
   int code = kExitOk;
-  for (const RecordLayout& layout : recordLayouts()) {
+  for (const std::string& table : fileTables()) {
     if (code != kExitOk) return code;
     code = run(s, "deleting earlier rows",
-               std::string("DELETE FROM ") + layout.table +
+               "DELETE FROM " + table +
                    " WHERE file_id IN (SELECT file_id FROM result_file WHERE result_name = $1)",
                name);
   }

@@ -126,7 +126,7 @@ int readReportFromPostgres(const std::string& url, const ReportParameters& param
   Result begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
   if (!succeeded(begin)) return fail(s, "starting to read", begin.get());
   int code = checkSchema(s);
-  for (const std::string& statement : reportPreparation()) {
+  for (const std::string& statement : reportPreparation(Dialect::kPostgres)) {
     if (code != kExitOk) break;
     code = prepareStep(s, statement, parameters);
   }

@@ -24,9 +24,15 @@ struct PostgresSession {
   std::string url;   // for taking its passwords out of messages
 };
 
-// Connects to url and fills session. Returns kExitOk, or kExitTransient
-// after a message on standard error.
+// Connects to url and fills session. Returns kExitOk, or after a message on
+// standard error kExitTransient (the server cannot be reached now) or
+// kExitDatabase (a URL, role, database or password that will not work
+// before someone changes it).
 int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSession& session);
+
+// kExitOk when the session's database stores UTF8, else kExitDatabase after
+// a message: every name a host sends must fit, not only the first ones.
+int requireUtf8Database(const PostgresSession& session);
 
 // Tells on standard error what failed (result's message, or the
 // connection's when result is null) and returns the exit status: lost

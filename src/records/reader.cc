@@ -1,5 +1,9 @@
 #include "records/reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,34 +118,60 @@ void readResultText(std::string_view text, ResultFile& file) {
     file.records.push_back(record);
   }
   if (number == 0) addProblem(file, 0, "no complete line: not a result file");
+  // A header cut short by the end of the file is as malformed as one cut by
+  // another line.
+  if (header.expected == 1) addProblem(file, number, "header without its Longueur_wu line");
+  if (header.expected == 2) addProblem(file, number, "header without its Credit_cycle line");
 }
 
 int readResultFile(const std::string& path, ResultFile& file, std::string& error) {
   file = ResultFile();
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
+  // Opened without waiting (a FIFO with no writer would block the open, and
+  // its reads for ever), then refused unless it is a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     int openErrno = errno;
     error = std::strerror(openErrno);
     return openErrno == ENOENT || openErrno == ENOTDIR ? kReadMissing : kReadUnavailable;
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return kReadUnavailable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    addProblem(file, 0,
+               S_ISDIR(info.st_mode) ? "a folder, not a result file"
+                                     : "not a regular file (a FIFO, socket or device)");
+    return kReadNotAFile;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    addProblem(file, 0, "larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes");
+    return kReadTooLarge;
+  }
   std::string text;
+  text.reserve(static_cast<size_t>(info.st_size));
   char buffer[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (text.size() + got > kMaxFileBytes) {
-      std::fclose(in);
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return kReadUnavailable;
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<size_t>(got) > kMaxFileBytes) {
+      ::close(fd);
       addProblem(file, 0, "larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes");
       return kReadTooLarge;
     }
-    text.append(buffer, got);
+    text.append(buffer, static_cast<size_t>(got));
   }
-  bool failed = std::ferror(in) != 0;
-  int savedErrno = errno;
-  std::fclose(in);
-  if (failed) {
-    error = std::strerror(savedErrno);
-    return kReadUnavailable;
-  }
+  ::close(fd);
   readResultText(text, file);
   return kReadOk;
 }

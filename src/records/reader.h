@@ -13,7 +13,9 @@
 //   lines that follow the host records (hostid, p_model, edd, GPU);
 // - a known record type with the wrong number of fields, a number field that
 //   is not a number, or an application field without its "|";
-// - a NUL byte, or a line longer than kMaxLineBytes.
+// - a NUL byte, or a line longer than kMaxLineBytes;
+// - a header cut short by the end of the file;
+// - a path that is not a regular file.
 // A write cut short by a kill is left out and counted, not a problem: the
 // last line without its line feed, or the text that the next process start
 // glued its header line to (a kill can stop a write of several pages part
@@ -28,8 +30,8 @@
 #include "records/record_types.h"
 
 constexpr size_t kMaxLineBytes = 4u << 20;
-// A 3-hour run writes about half a MiB; the records of a file take about ten
-// times its size in memory.
+// A 3-hour run writes about half a MiB; the records of a file take a few
+// times its size in memory (series stay packed, see record_types.h).
 constexpr size_t kMaxFileBytes = 32u << 20;
 constexpr size_t kMaxProblemsKept = 100;
 
@@ -55,6 +57,7 @@ enum ReadStatus {
   kReadUnavailable = 1,  // cannot be opened or read now: worth a later retry
   kReadTooLarge = 2,     // larger than kMaxFileBytes: a problem of the file
   kReadMissing = 3,      // no such file: on a project server, an upload that will not come
+  kReadNotAFile = 4,     // a folder, FIFO, socket or device: a problem of the file
 };
 
 // Reads and parses path; on kReadUnavailable and kReadMissing, error holds the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -84,15 +85,15 @@ class Builder {
   }
   void pushReal(std::vector<Value>& into, std::string_view value, const char* what) {
     Value v{std::string(value)};
-    char* end = nullptr;
-    // Decimal forms only ("%f", "%g"): both databases read them alike.
-    bool digitFirst = !value.empty() && (value[0] == '-' || (value[0] >= '0' && value[0] <= '9')) &&
-                      value.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
-    if (digitFirst) v.real = std::strtod(v.text.c_str(), &end);
-    if (!digitFirst || end != v.text.c_str() + v.text.size() || !std::isfinite(v.real)) {
-      return fail(std::string(what) + " is not a number", value);
+    switch (readReal(value, v.real)) {
+      case RealReading::kNumber:
+        into.push_back(std::move(v));
+        return;
+      case RealReading::kOutOfRange:
+        return fail(std::string(what) + " is out of range", value);
+      case RealReading::kNotANumber:
+        return fail(std::string(what) + " is not a number", value);
     }
-    into.push_back(std::move(v));
   }
 
   void fail(const std::string& what, std::string_view value) {
@@ -218,11 +219,18 @@ LineMatch parseUnstamped(const Fields& f, Record& record, Builder& b, std::strin
   return finish(b);
 }
 
-// A series record: descriptor at f[first..first+4], then one field per sample.
+// A series record: descriptor at f[first..first+4], then one field per
+// sample; its values end with the samples' count, greatest values and
+// packed text.
 void series(const Fields& f, size_t first, Record& record, Builder& b) {
   b.descriptor(f, first);
+  // Each sample is checked and compared, not kept: a record of a million
+  // samples takes no more memory than its line.
+  Value greatest[2];
+  bool any = false;
+  std::vector<Value> sample;
   for (size_t i = first + 5; i < f.size() && b.ok(); ++i) {
-    std::vector<Value> sample;
+    sample.clear();
     if (record.type == RecordType::kConso) {
       b.push(sample, f[i], "working-set sample");
     } else if (record.type == RecordType::kOccupation) {
@@ -233,8 +241,21 @@ void series(const Fields& f, size_t first, Record& record, Builder& b) {
       b.push(sample, f[i].substr(0, bar), "CPU time sample");
       b.push(sample, f[i].substr(bar + 1), "checkpoint CPU time sample");
     }
-    record.samples.push_back(std::move(sample));
+    for (size_t c = 0; c < sample.size(); ++c) {
+      bool larger = !any || (record.type == RecordType::kOccupation
+                                 ? sample[c].real > greatest[c].real
+                                 : sample[c].integer > greatest[c].integer);
+      if (larger) greatest[c] = std::move(sample[c]);
+    }
+    any = true;
   }
+  if (!b.ok()) return;
+  Value count{std::to_string(f.size() - first - 5)};
+  count.integer = static_cast<int64_t>(f.size() - first - 5);
+  record.values.push_back(std::move(count));
+  record.values.push_back(std::move(greatest[0]));
+  if (record.type == RecordType::kCheck) record.values.push_back(std::move(greatest[1]));
+  b.text(joined(f, first + 5, f.size() - 1));
 }
 
 LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string& reason) {
@@ -355,6 +376,30 @@ LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string&
 
 }  // namespace
 
+RealReading readReal(std::string_view text, double& value) {
+  value = 0;
+  // Decimal forms only ("%f", "%g"): both databases read them alike.
+  bool digitFirst = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) &&
+                    text.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  if (!digitFirst) return RealReading::kNotANumber;
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  double parsed = std::strtod(copy.c_str(), &end);
+  bool rangeError = errno == ERANGE;
+  if (end != copy.c_str() + copy.size()) return RealReading::kNotANumber;
+  // What overflows or underflows a double, or falls among the subnormal
+  // numbers, is refused: PostgreSQL's double precision refuses the first
+  // two, SQLite would keep 0 or infinity, and no measure of Vantrel's lies
+  // there.
+  if (rangeError || !std::isfinite(parsed) ||
+      (parsed != 0 && std::fabs(parsed) < std::numeric_limits<double>::min())) {
+    return RealReading::kOutOfRange;
+  }
+  value = parsed;
+  return RealReading::kNumber;
+}
+
 std::string quoteForMessage(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size() && i < 60; ++i) {
@@ -373,7 +418,6 @@ std::string quoteForMessage(std::string_view text) {
 
 LineMatch parseRecordLine(std::string_view line, Record& record, std::string& reason) {
   record.values.clear();
-  record.samples.clear();
   reason.clear();
   Builder b(record, reason);
   constexpr std::string_view kActiveTask = "Activetask\t";

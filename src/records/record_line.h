@@ -17,6 +17,13 @@ enum class LineMatch {
   kMalformed,   // a known record type with wrong fields; reason says which
 };
 
+enum class RealReading { kNumber, kNotANumber, kOutOfRange };
+
+// The one reading of a real number field, for check and both databases: a
+// decimal form ("%f", "%g": digits, sign, point, exponent) whose value is
+// zero or a normal finite double. Anything else is malformed everywhere.
+RealReading readReal(std::string_view text, double& value);
+
 LineMatch parseRecordLine(std::string_view line, Record& record, std::string& reason);
 
 // A line's text for a message: at most 60 bytes, other bytes than printable

@@ -87,16 +87,23 @@ std::vector<RecordLayout> buildLayouts() {
         {"final_cpu_time", kR, true}},
        {}},
       {RecordType::kConso,
-       "conso_sample",
-       withDescriptor({time, {"work_unit", kT, false}}, {}),
+       "conso_series",
+       withDescriptor(
+           {time, {"work_unit", kT, false}},
+           {{"sample_count", kI, false}, {"max_working_set", kI, false}, {"samples", kT, false}}),
        {{"working_set", kI, false}}},
       {RecordType::kCheck,
-       "check_sample",
-       withDescriptor({time, {"work_unit", kT, false}}, {}),
+       "check_series",
+       withDescriptor({time, {"work_unit", kT, false}}, {{"sample_count", kI, false},
+                                                         {"max_cpu_time", kI, false},
+                                                         {"max_checkpoint_cpu_time", kI, false},
+                                                         {"samples", kT, false}}),
        {{"cpu_time", kI, false}, {"checkpoint_cpu_time", kI, false}}},
       {RecordType::kOccupation,
-       "occupation_sample",
-       withDescriptor({time}, {}),
+       "occupation_series",
+       withDescriptor(
+           {time},
+           {{"sample_count", kI, false}, {"max_slot_kib", kR, false}, {"samples", kT, false}}),
        {{"slot_kib", kR, false}}},
       {RecordType::kDuree,
        "duree",
@@ -133,6 +140,16 @@ std::vector<RecordLayout> buildLayouts() {
 const std::vector<RecordLayout>& recordLayouts() {
   static const std::vector<RecordLayout> layouts = buildLayouts();
   return layouts;
+}
+
+int descriptorColumn(const RecordLayout& layout) {
+  const std::vector<Column>& c = layout.columns;
+  for (size_t i = 0; i + kDescriptorColumns <= c.size(); ++i) {
+    if (std::string(c[i].name) == "processor_model" && std::string(c[i + 5].name) == "plan_class") {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 const RecordLayout& layoutOf(RecordType type) { return recordLayouts()[static_cast<size_t>(type)]; }

@@ -1,7 +1,10 @@
 // The record types of a Vantrel result file and the typed columns each one
 // fills: one table per type, the same description for the reader, both
-// loaders and the schema. Series records (conso, check, occupation) also
-// carry one row per sample, described by their sample columns.
+// loaders and the schema. A series record (conso, check, occupation) is one
+// row too: its samples packed in one text column ("samples": the file's own
+// sample fields, ";"-separated, checked against the sample columns), with
+// their count and greatest values beside them, so that a file's rows stay
+// about as many and as large as its lines.
 #ifndef VANTREL_RECORDS_RECORD_TYPES_H
 #define VANTREL_RECORDS_RECORD_TYPES_H
 
@@ -49,8 +52,15 @@ struct RecordLayout {
   RecordType type;
   const char* table;
   std::vector<Column> columns;        // after file_id, segment and line
-  std::vector<Column> sampleColumns;  // series only, after sample_index
+  std::vector<Column> sampleColumns;  // series only: the fields of one packed sample
 };
+
+// Where the six columns of the task descriptor (processor_model, project,
+// app, friendly_name, platform, plan_class) start in layout.columns, or -1.
+// The database keeps them once per file and descriptor, in the descriptor
+// table, and the record's row holds its descriptor_id.
+int descriptorColumn(const RecordLayout& layout);
+constexpr int kDescriptorColumns = 6;
 
 // Every layout, in RecordType order.
 const std::vector<RecordLayout>& recordLayouts();
@@ -70,7 +80,6 @@ struct Record {
   int segment;                // 1 for the first process start in the file, 2 after a restart...
   long line;                  // 1-based line number in the file
   std::vector<Value> values;  // one per layout column
-  std::vector<std::vector<Value>> samples;  // series: one per sample, sample columns
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "records/database_url.h"
 #include "records/exit_codes.h"
@@ -9,6 +11,7 @@
 #include "records/report_json.h"
 #include "records/report_page.h"
 #include "records/report_queries.h"
+#include "records/report_series.h"
 #include "records/report_source.h"
 #include "records/schema.h"
 
@@ -39,20 +42,64 @@ std::string metaJson(const ReportRequest& request) {
          "},\"limits\":{\"timeline_runs\":" + std::to_string(kTimelineRuns) +
          ",\"listed_tasks\":" + std::to_string(kListedTasks) +
          ",\"series_tasks\":" + std::to_string(kSeriesTasks) +
-         ",\"series_points\":" + std::to_string(kSeriesPoints) + "}}";
+         ",\"series_points\":" + std::to_string(kSeriesPoints) +
+         ",\"timeline_tasks\":" + std::to_string(kTimelineTasks) +
+         ",\"timeline_marks\":" + std::to_string(kTimelineMarks) +
+         ",\"listed_hosts\":" + std::to_string(kListedHosts) +
+         ",\"listed_rows\":" + std::to_string(kListedRows) +
+         ",\"chart_apps\":" + std::to_string(kChartApps) +
+         ",\"listed_apps\":" + std::to_string(kListedApps) + "}}";
 }
 
 }  // namespace
 
+int checkReportOutput(const std::string& database, const std::string& output) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(output, error);
+  if (!std::filesystem::exists(status)) return kExitOk;
+  const char* refusal = nullptr;
+  if (!isPostgresUrl(database) && std::filesystem::equivalent(database, output, error)) {
+    refusal = "is the report's own database";
+  } else if (std::filesystem::is_directory(status)) {
+    return kExitOk;  // refused when written, as any path that cannot be
+  } else if (!std::filesystem::is_regular_file(status)) {
+    refusal = "is not a regular file";
+  } else {
+    // An earlier page of this program: its first bytes say so (the
+    // generator's meta element, or the title every earlier page had).
+    std::ifstream in(output, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (head.rfind("<!DOCTYPE html>", 0) != 0 ||
+        (head.find("<meta name=\"generator\" content=\"vantrel-records report\">") ==
+             std::string::npos &&
+         head.find("<title>Vantrel records</title>") == std::string::npos)) {
+      refusal = "exists and is not an earlier report of vantrel-records";
+    }
+  }
+  if (refusal == nullptr) return kExitOk;
+  std::fprintf(stderr, "vantrel-records: %s %s: not overwritten, give another OUT.html\n",
+               output.c_str(), refusal);
+  return kExitUsage;
+}
+
 int readReportTables(const std::string& database, const ReportParameters& parameters,
                      std::vector<ReportTable>& tables) {
-  return isPostgresUrl(database) ? readReportFromPostgres(database, parameters, tables)
-                                 : readReportFromSqlite(database, parameters, tables);
+  int code = isPostgresUrl(database) ? readReportFromPostgres(database, parameters, tables)
+                                     : readReportFromSqlite(database, parameters, tables);
+  if (code != kExitOk) return code;
+  for (ReportTable& table : tables) {
+    if (table.name == "series") expandSeries(table);
+  }
+  return kExitOk;
 }
 
 int writeReport(const ReportRequest& request) {
+  int code = checkReportOutput(request.database, request.output);
+  if (code != kExitOk) return code;
   std::vector<ReportTable> tables;
-  int code = readReportTables(request.database, request.parameters, tables);
+  code = readReportTables(request.database, request.parameters, tables);
   if (code != kExitOk) return code;
   std::string page = reportPage(metaJson(request), tablesJson(tables));
   code = writeFileAtomically(request.output, page);

@@ -25,9 +25,26 @@ constexpr int kListedTasks = 300;
 constexpr int kSeriesTasks = 8;
 // A series is thinned to about this many points (its first and last kept).
 constexpr int kSeriesPoints = 200;
+// Every other list the page draws is capped too, and what is cut is counted
+// on the page (the "left_out" table): task bars and cycle or restart marks
+// per run, hosts, rows of the adapter, GPU, new-work and download tables,
+// applications in the histograms and their table.
+constexpr int kTimelineTasks = 300;
+constexpr int kTimelineMarks = 1000;
+constexpr int kListedHosts = 300;
+constexpr int kListedRows = 1000;
+constexpr int kChartApps = 20;
+constexpr int kListedApps = 100;
+// What a chart can show: time stamps from 1970 to the end of year 9999 (a
+// browser's dates reach further, but its text forms do not), CPU time per
+// elapsed time up to this many processors' worth, peak working sets up to
+// the histogram's widest bins. Values beyond are left out and counted.
+constexpr long long kLatestTime = 253402300799LL;
+constexpr int kMaxCpuPerElapsed = 256;
+constexpr double kMaxPeakMib = 2000000.0;
 
-// Run in this order before the queries; the same for both databases.
-std::vector<std::string> reportPreparation();
+// Run in this order before the queries.
+std::vector<std::string> reportPreparation(Dialect dialect);
 std::vector<ReportQuery> reportQueries(Dialect dialect);
 
 #endif

@@ -24,12 +24,21 @@ std::string columnDefinition(const Column& column, Dialect dialect) {
 
 std::vector<std::string> tableColumns(const RecordLayout& layout) {
   std::vector<std::string> names = {"file_id", "segment", "line"};
-  for (const Column& c : layout.columns) names.push_back(c.name);
-  if (!layout.sampleColumns.empty()) {
-    names.push_back("sample_index");
-    for (const Column& c : layout.sampleColumns) names.push_back(c.name);
+  int descriptor = descriptorColumn(layout);
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    int at = static_cast<int>(i);
+    if (at == descriptor) names.push_back("descriptor_id");
+    if (descriptor >= 0 && at >= descriptor && at < descriptor + kDescriptorColumns) continue;
+    names.push_back(layout.columns[i].name);
   }
   return names;
+}
+
+std::vector<std::string> fileTables() {
+  std::vector<std::string> tables;
+  for (const RecordLayout& layout : recordLayouts()) tables.push_back(layout.table);
+  tables.push_back("descriptor");
+  return tables;
 }
 
 std::string columnList(const RecordLayout& layout) {
@@ -42,6 +51,37 @@ std::string columnList(const RecordLayout& layout) {
 }
 
 namespace {
+
+// A record table and its index: a reload deletes the rows of the result's
+// earlier files, and the report reads by file.
+std::vector<std::string> recordTable(const RecordLayout& layout, Dialect dialect) {
+  std::string integer = typeName(ColumnType::kInteger, dialect);
+  std::string table = std::string("CREATE TABLE IF NOT EXISTS ") + layout.table + " (file_id " +
+                      integer + " NOT NULL, segment " + integer + " NOT NULL, line " + integer +
+                      " NOT NULL";
+  int descriptor = descriptorColumn(layout);
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    int at = static_cast<int>(i);
+    if (at == descriptor) table += ", descriptor_id " + integer + " NOT NULL";
+    if (descriptor >= 0 && at >= descriptor && at < descriptor + kDescriptorColumns) continue;
+    table += ", " + columnDefinition(layout.columns[i], dialect);
+  }
+  return {table + ")", std::string("CREATE INDEX IF NOT EXISTS ") + layout.table + "_file ON " +
+                           layout.table + " (file_id)"};
+}
+
+// The task descriptors of each file, numbered from 1 within it.
+std::vector<std::string> descriptorTable(Dialect dialect) {
+  std::string integer = typeName(ColumnType::kInteger, dialect);
+  return {"CREATE TABLE IF NOT EXISTS descriptor (file_id " + integer +
+          " NOT NULL, descriptor_id " + integer +
+          " NOT NULL, processor_model TEXT NOT NULL, project TEXT NOT NULL, app TEXT NOT "
+          "NULL, friendly_name TEXT NOT NULL, platform TEXT NOT NULL, plan_class TEXT NOT "
+          "NULL, PRIMARY KEY (file_id, descriptor_id))"};
+}
+
+const char* const kDescriptorTexts =
+    "processor_model, project, app, friendly_name, platform, plan_class";
 
 std::string nowColumn(Dialect dialect) {
   return dialect == Dialect::kPostgres
@@ -82,19 +122,9 @@ std::vector<std::string> schemaStatements(Dialect dialect) {
       resultErrorTable("result_error", dialect),
       resultRejectedTable(dialect),
   };
+  for (std::string& statement : descriptorTable(dialect)) statements.push_back(statement);
   for (const RecordLayout& layout : recordLayouts()) {
-    std::string table = std::string("CREATE TABLE IF NOT EXISTS ") + layout.table + " (file_id " +
-                        integer + " NOT NULL, segment " + integer + " NOT NULL, line " + integer +
-                        " NOT NULL";
-    for (const Column& c : layout.columns) table += ", " + columnDefinition(c, dialect);
-    if (!layout.sampleColumns.empty()) {
-      table += ", sample_index " + integer + " NOT NULL";
-      for (const Column& c : layout.sampleColumns) table += ", " + columnDefinition(c, dialect);
-    }
-    statements.push_back(table + ")");
-    // A reload deletes the rows of the result's earlier files.
-    statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + layout.table + "_file ON " +
-                         layout.table + " (file_id)");
+    for (std::string& statement : recordTable(layout, dialect)) statements.push_back(statement);
   }
   return statements;
 }
@@ -125,6 +155,96 @@ std::vector<std::string> upgradeFrom1(Dialect dialect) {
   return statements;
 }
 
+// From version 2 to 3: each file's task descriptors go to the descriptor
+// table, numbered in their order, and the record rows refer to them; the
+// series tables of one row per sample become one row per record, the
+// samples packed in their order (the reals as the database writes them
+// back), with their count and greatest values.
+std::vector<std::string> upgradeFrom2(Dialect dialect) {
+  bool pg = dialect == Dialect::kPostgres;
+  const std::string texts = kDescriptorTexts;
+  std::vector<std::string> statements = descriptorTable(dialect);
+  struct Old {
+    RecordType type;
+    const char* table;    // as version 2 names it
+    std::string summary;  // series: the packed columns, named
+  };
+  auto text = [pg](const std::string& column) {
+    return pg ? column + "::text" : "CAST(" + column + " AS TEXT)";
+  };
+  auto packed = [pg](const std::string& sample) {
+    return (pg ? "string_agg(" + sample + ", ';' ORDER BY sample_index)"
+               : "group_concat(" + sample + ", ';')") +
+           " AS samples";
+  };
+  const Old tables[] = {
+      {RecordType::kResources, "resources", ""},
+      {RecordType::kUpload, "upload", ""},
+      {RecordType::kDuree, "duree", ""},
+      {RecordType::kRun, "run", ""},
+      {RecordType::kActiveTask, "activetask", ""},
+      {RecordType::kConso, "conso_sample",
+       "count(*) AS sample_count, max(working_set) AS max_working_set, " +
+           packed(text("working_set"))},
+      {RecordType::kCheck, "check_sample",
+       "count(*) AS sample_count, max(cpu_time) AS max_cpu_time, max(checkpoint_cpu_time) AS "
+       "max_checkpoint_cpu_time, " +
+           packed(text("cpu_time") + " || '|' || " + text("checkpoint_cpu_time"))},
+      {RecordType::kOccupation, "occupation_sample",
+       "count(*) AS sample_count, max(slot_kib) AS max_slot_kib, " + packed(text("slot_kib"))},
+  };
+  std::string distinct;
+  for (const Old& old : tables) {
+    distinct += std::string(distinct.empty() ? "" : " UNION ") + "SELECT file_id, " + texts +
+                " FROM " + old.table;
+  }
+  statements.push_back("INSERT INTO descriptor (file_id, descriptor_id, " + texts +
+                       ") SELECT file_id, row_number() OVER (PARTITION BY file_id ORDER BY " +
+                       texts + "), " + texts + " FROM (" + distinct + ") u");
+  const std::string joined =
+      " JOIN descriptor d ON d.file_id = t.file_id AND d.processor_model = t.processor_model"
+      " AND d.project = t.project AND d.app = t.app AND d.friendly_name = t.friendly_name"
+      " AND d.platform = t.platform AND d.plan_class = t.plan_class";
+  for (const Old& old : tables) {
+    const RecordLayout& layout = layoutOf(old.type);
+    const std::string fresh = std::string(layout.table) + "_3";
+    std::string source = old.table;
+    if (!old.summary.empty()) {
+      // A series' samples are packed first, from its rows in their order
+      // (SQLite concatenates in the order the ordered subquery hands them to
+      // the grouping, which that order already satisfies).
+      std::string grouped = "file_id, segment, line";
+      for (const Column& c : layout.columns) {
+        if (std::string(c.name) == "sample_count") break;
+        grouped += std::string(", min(") + c.name + ") AS " + c.name;
+      }
+      std::string ordered = pg ? std::string(old.table)
+                               : std::string("(SELECT * FROM ") + old.table +
+                                     " ORDER BY file_id, segment, line, sample_index) o";
+      source = std::string(layout.table) + "_packed";
+      statements.push_back("CREATE TABLE " + source + " AS SELECT " + grouped + ", " + old.summary +
+                           " FROM " + ordered + " GROUP BY file_id, segment, line");
+    }
+    RecordLayout renamed = layout;
+    renamed.table = fresh.c_str();
+    statements.push_back(recordTable(renamed, dialect).front());
+    std::string columns;
+    std::string values;
+    for (const std::string& column : tableColumns(layout)) {
+      columns += (columns.empty() ? "" : ", ") + column;
+      values += std::string(values.empty() ? "" : ", ") +
+                (column == "descriptor_id" ? "d." : "t.") + column;
+    }
+    statements.push_back("INSERT INTO " + fresh + " (" + columns + ") SELECT " + values + " FROM " +
+                         source + " t" + joined);
+    if (!old.summary.empty()) statements.push_back("DROP TABLE " + source);
+    statements.push_back(std::string("DROP TABLE ") + old.table);
+    statements.push_back("ALTER TABLE " + fresh + " RENAME TO " + layout.table);
+    statements.push_back(recordTable(layout, dialect).back());
+  }
+  return statements;
+}
+
 }  // namespace
 
 std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
@@ -132,7 +252,7 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
   if (from < 1 || from >= kSchemaVersion) return statements;
   // One step per version, oldest first.
   using Step = std::vector<std::string> (*)(Dialect);
-  const Step steps[kSchemaVersion - 1] = {upgradeFrom1};
+  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2};
   for (int version = from; version < kSchemaVersion; ++version) {
     for (std::string& statement : steps[version - 1](dialect)) statements.push_back(statement);
   }

@@ -1,12 +1,18 @@
 // The database schema, one for SQLite and PostgreSQL, versioned in the
 // schema_version table. Every record table starts with file_id (the
 // result_file row of the file), segment (the process start within the file)
-// and line (its line number), then the record's own columns; the series
-// tables hold one row per sample with its 0-based sample_index.
+// and line (its line number), then the record's own columns.
 //
 // Version 2 adds the work unit's number to result_file, keys result_error by
 // the work unit's number (BOINC's older servers give no name), and records the
 // results that reached the assimilator malformed in result_rejected.
+//
+// Version 3 stores a series record (conso, check, occupation) as one row, its
+// samples packed (record_types.h), where versions 1 and 2 held one row per
+// sample repeating the record's columns: about 35 times the file's bytes. It
+// also keeps each task descriptor once per file (descriptor: file_id,
+// descriptor_id and the six texts), where the rows of versions 1 and 2
+// repeated the six texts.
 #ifndef VANTREL_RECORDS_SCHEMA_H
 #define VANTREL_RECORDS_SCHEMA_H
 
@@ -15,7 +21,7 @@
 
 #include "records/record_types.h"
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 enum class Dialect { kSqlite, kPostgres };
 
@@ -32,8 +38,14 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect);
 // written by this program ("" when found is kSchemaVersion).
 std::string schemaVersionProblem(int found);
 
-// The columns of a record table in insertion order.
+// The columns of a record table in insertion order: file_id, segment,
+// line, then the layout's columns with the descriptor's six as one
+// descriptor_id.
 std::vector<std::string> tableColumns(const RecordLayout& layout);
+
+// The tables whose rows belong to a result file (file_id): every record
+// table, and descriptor.
+std::vector<std::string> fileTables();
 
 // "a, b, c" of tableColumns.
 std::string columnList(const RecordLayout& layout);

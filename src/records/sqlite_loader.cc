@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "records/descriptors.h"
 #include "records/exit_codes.h"
 #include "records/schema.h"
 #include "records/sqlite_database.h"
@@ -86,6 +87,19 @@ int readSchemaVersion(sqlite3* db, const std::string& path, int& version) {
   return kExitOk;
 }
 
+// Objects in the database besides this program's, or -1 when it cannot be read.
+int foreignObjects(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT count(*) FROM sqlite_master WHERE NOT EXISTS"
+                         " (SELECT 1 FROM sqlite_master WHERE name = 'schema_version')",
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    return -1;
+  }
+  Statement count(raw);
+  return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
+}
+
 int executeAll(sqlite3* db, const std::string& path, const std::vector<std::string>& statements) {
   for (const std::string& statement : statements) {
     int code = execute(db, path, statement);
@@ -101,10 +115,27 @@ int ensureSchema(sqlite3* db, const std::string& path) {
   int version = 0;
   int code = readSchemaVersion(db, path, version);
   if (code != kExitOk || version == kSchemaVersion) return code;
+  // A database this program creates is in WAL mode, so that a long report
+  // (a reader) never makes a load (a writer) wait past its timeout. The mode
+  // stays with the file; it is set before the schema's transaction, which
+  // it cannot be set inside.
+  if (version == 0 && foreignObjects(db) == 0) {
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  }
   code = execute(db, path, "BEGIN IMMEDIATE");
   if (code != kExitOk) return code;
   // Another loader may have done it meanwhile.
   code = readSchemaVersion(db, path, version);
+  int foreign = code == kExitOk && version == 0 ? foreignObjects(db) : 0;
+  if (foreign != 0) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (foreign < 0) return fail(db, path, "reading the database's tables");
+    std::fprintf(stderr,
+                 "vantrel-records: %s: a SQLite database of something else (%d tables, views"
+                 " or indexes, none of vantrel-records): refused; give a new or empty file\n",
+                 path.c_str(), foreign);
+    return kExitDatabase;
+  }
   if (code == kExitOk && version == 0) {
     code = executeAll(db, path, schemaStatements(Dialect::kSqlite));
     Statement insert;
@@ -129,7 +160,14 @@ int ensureSchema(sqlite3* db, const std::string& path) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
   }
-  return execute(db, path, "COMMIT");
+  code = execute(db, path, "COMMIT");
+  // A database brought forward goes to WAL mode too, as a new one is: a
+  // long report beside a load is what this release is for. Left as it was
+  // if a reader holds it now.
+  if (code == kExitOk && version != 0) {
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  }
+  return code;
 }
 
 void bindId(sqlite3_stmt* s, int index, int64_t id) {
@@ -148,10 +186,10 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
   bindText(rejection.get(), 1, resultName);
   code = stepToDone(db, path, rejection.get(), "deleting an earlier rejection");
   if (code != kExitOk) return code;
-  for (const RecordLayout& layout : recordLayouts()) {
+  for (const std::string& table : fileTables()) {
     Statement erase;
     code = prepare(db, path,
-                   std::string("DELETE FROM ") + layout.table +
+                   "DELETE FROM " + table +
                        " WHERE file_id IN (SELECT file_id FROM result_file"
                        " WHERE result_name = ?1)",
                    erase);
@@ -186,31 +224,41 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
   if (code != kExitOk) return code;
   sqlite3_int64 fileId = sqlite3_last_insert_rowid(db);
 
-  for (const Record& record : file.content.records) {
+  FileDescriptors descriptors = numberDescriptors(file.content);
+  Statement descriptor;
+  code = prepare(db, path,
+                 "INSERT INTO descriptor (file_id, descriptor_id, processor_model, project, app,"
+                 " friendly_name, platform, plan_class) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                 descriptor);
+  for (size_t d = 0; d < descriptors.first.size() && code == kExitOk; ++d) {
+    const Record& named = *descriptors.first[d];
+    int at = descriptorColumn(layoutOf(named.type));
+    sqlite3_bind_int64(descriptor.get(), 1, fileId);
+    sqlite3_bind_int64(descriptor.get(), 2, static_cast<sqlite3_int64>(d + 1));
+    for (int i = 0; i < kDescriptorColumns; ++i) {
+      bindText(descriptor.get(), 3 + i, named.values[static_cast<size_t>(at + i)].text);
+    }
+    code = stepToDone(db, path, descriptor.get(), "recording a task descriptor");
+  }
+  if (code != kExitOk) return code;
+
+  for (size_t r = 0; r < file.content.records.size(); ++r) {
+    const Record& record = file.content.records[r];
     const RecordLayout& layout = layoutOf(record.type);
+    int at = descriptorColumn(layout);
     sqlite3_stmt* s = inserts[static_cast<size_t>(record.type)].get();
     sqlite3_bind_int64(s, 1, fileId);
     sqlite3_bind_int(s, 2, record.segment);
     sqlite3_bind_int64(s, 3, record.line);
     int column = 4;
     for (size_t i = 0; i < layout.columns.size(); ++i) {
+      int index = static_cast<int>(i);
+      if (index == at) sqlite3_bind_int64(s, column++, descriptors.idOf[r]);
+      if (at >= 0 && index >= at && index < at + kDescriptorColumns) continue;
       bindValue(s, column++, layout.columns[i], record.values[i]);
     }
-    if (layout.sampleColumns.empty()) {
-      code = stepToDone(db, path, s, "inserting a record");
-      if (code != kExitOk) return code;
-      continue;
-    }
-    // The record's own columns stay bound from one sample row to the next.
-    for (size_t n = 0; n < record.samples.size(); ++n) {
-      int sampleColumn = column;
-      sqlite3_bind_int64(s, sampleColumn++, static_cast<sqlite3_int64>(n));
-      for (size_t i = 0; i < layout.sampleColumns.size(); ++i) {
-        bindValue(s, sampleColumn++, layout.sampleColumns[i], record.samples[n][i]);
-      }
-      code = stepToDone(db, path, s, "inserting a sample");
-      if (code != kExitOk) return code;
-    }
+    code = stepToDone(db, path, s, "inserting a record");
+    if (code != kExitOk) return code;
   }
   return kExitOk;
 }

@@ -1,6 +1,6 @@
-// The report's queries in a SQLite database, opened read-only: a report
-// never creates a database nor writes to one (its temporary tables live in
-// the connection's own temporary database).
+// The report's queries in a SQLite database: a report never creates a
+// database nor writes to one (its temporary tables live in the connection's
+// own temporary database).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -124,7 +124,11 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     return kExitTransient;
   }
   Database db;
-  int code = openSqliteDatabase(path, SQLITE_OPEN_READONLY, db);
+  // Opened for writing when the file allows it, though nothing is written:
+  // only such a connection can roll back the journal that a killed load
+  // left (a hot journal), which a read-only one refuses to read past. A
+  // database in WAL mode needs it too, for its shared-memory index.
+  int code = openSqliteDatabase(path, SQLITE_OPEN_READWRITE, db);
   if (code != kExitOk) return code;
   sqlite3* raw = db.get();
   // One read transaction: every table of the page sees the same loads.
@@ -132,7 +136,7 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     return fail(raw, path, "starting to read");
   }
   code = checkSchema(raw, path);
-  for (const std::string& statement : reportPreparation()) {
+  for (const std::string& statement : reportPreparation(Dialect::kSqlite)) {
     if (code != kExitOk) break;
     code = prepareStep(raw, path, statement, parameters);
   }

@@ -29,16 +29,21 @@ TEST(DatabaseUrl, PasswordsAreTakenOutOfMessages) {
   EXPECT_EQ(withoutPasswords("no secret here", "postgresql://u@h/db"), "no secret here");
 }
 
-TEST(DatabaseUrl, FailedConnectionIsTransientAndKeepsThePasswordSecret) {
+// A server that cannot be reached is worth a retry (3); a URL that libpq
+// cannot even read will not work before someone mends it (4). Neither
+// message shows the password.
+TEST(DatabaseUrl, FailedConnectionTellsRetryFromMendAndKeepsThePasswordSecret) {
   ScratchDir scratch;
-  for (const std::string& url :
-       {std::string("postgresql://vantrel:s3cret-pw@127.0.0.1:1/records"),
-        // libpq quotes what it cannot decode.
-        std::string("postgresql://vantrel:s3cret-pw%zz@127.0.0.1:1/records"),
-        std::string("postgresql://h/records?password=s3cret-pw%zz"),
-        "postgresql:///records?host=" + scratch.path + "&password=s3cret-pw"}) {
+  const std::pair<std::string, int> cases[] = {
+      {"postgresql://vantrel:s3cret-pw@127.0.0.1:1/records", 3},
+      // libpq quotes what it cannot decode.
+      {"postgresql://vantrel:s3cret-pw%zz@127.0.0.1:1/records", 4},
+      {"postgresql://h/records?password=s3cret-pw%zz", 4},
+      {"postgresql:///records?host=" + scratch.path + "&password=s3cret-pw", 3},
+  };
+  for (const auto& [url, status] : cases) {
     ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});
-    EXPECT_EQ(load.status, 3) << load.standardError;
+    EXPECT_EQ(load.status, status) << load.standardError;
     EXPECT_NE(load.standardError.find("cannot connect"), std::string::npos) << load.standardError;
     EXPECT_EQ(load.standardError.find("s3cret-pw"), std::string::npos) << load.standardError;
   }

@@ -39,7 +39,7 @@ TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
   std::map<std::string, long> expected = expectedRows(readText(path));
   expected.erase("lines");
   EXPECT_EQ(rows, expected);
-  EXPECT_GT(rows["conso_sample"], 0) << "the full run accounts finished tasks";
+  EXPECT_GT(rows["conso_series"], 0) << "the full run accounts finished tasks";
 }
 
 // As BOINC's daemons run the README's lines on it, for both server release

@@ -103,12 +103,13 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
                    {"sandbox-restarted.txt"}),
             2);
   // Names arrive unchanged, quotes, brackets and "|" included.
-  EXPECT_EQ(number("SELECT count(*) FROM duree WHERE work_unit = $1 AND project = $2",
+  EXPECT_EQ(number("SELECT count(*) FROM duree JOIN descriptor USING (file_id, descriptor_id)"
+                   " WHERE work_unit = $1 AND project = $2",
                    {"wu'q\"[0]|x') or ('1'='1\xc3\xa9",
                     "Proj 'single' \"double\" [0] (p) \xc3\xa9\xe4\xb8\xad"}),
             1);
   // Typed columns: numbers are numbers.
-  EXPECT_EQ(number("SELECT max(working_set) FROM conso_sample"), 34560000);
+  EXPECT_EQ(number("SELECT max(max_working_set) FROM conso_series"), 34560000);
   EXPECT_EQ(text("SELECT sum(output_bytes)::text FROM upload JOIN result_file USING (file_id)"
                  " WHERE result_name = $1",
                  {"sandbox-8-cycles.txt"}),
@@ -230,10 +231,98 @@ TEST_F(Postgres, WorkUnitErrorsAreRecordedOnce) {
   EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_name = $1", {"wu_a"}), 5);
 }
 
+// The number table of the SQLite test, into PostgreSQL: what check passes
+// loads here too, as the same double.
+TEST_F(Postgres, NumbersCheckPassesAllLoad) {
+  ScratchDir scratch;
+  int index = 0;
+  for (const NumberCase& c : numberCases()) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    std::string file = scratch.file("n" + std::to_string(index) + ".txt");
+    writeText(file,
+              "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+              "1797418302;upload;cpu;P;app|App;x86_64-pc-linux-gnu;;" +
+                  c.text + ";1.5\n");
+    std::string name = "r" + std::to_string(index++);
+    ToolResult check = runTool({"check", file});
+    ToolResult load = runTool({"load", server_.url, name, file});
+    EXPECT_EQ(load.status, check.status) << load.standardError << check.standardError;
+    EXPECT_EQ(load.status, c.loads ? 0 : 1) << load.standardError;
+    if (c.loads && load.status == 0) {
+      EXPECT_EQ(std::stod(text("SELECT output_bytes::text FROM upload JOIN result_file"
+                               " USING (file_id) WHERE result_name = $1",
+                               {name})),
+                c.value);
+    }
+  }
+}
+
+// What only an administrator mends is permanent (4), not "try again" (3);
+// a server that is not there now is worth a retry.
+TEST_F(Postgres, ConfigurationErrorsArePermanent) {
+  ScratchDir scratch;
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  std::string socketDir = server_.url.substr(server_.url.find("host=") + 5);
+  socketDir = socketDir.substr(0, socketDir.find('&'));
+  struct Case {
+    std::string url;
+    int status;
+  };
+  const Case cases[] = {
+      {server_.url + "&sslmode=bogus", 4},
+      {server_.url + "&port=99999", 4},
+      {"postgresql:///records?host=" + socketDir + "&user=no_such_role", 4},
+      {"postgresql:///no_such_database?host=" + socketDir + "&user=records", 4},
+      {"postgresql:///records?host=" + scratch.path + "&user=records", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ToolResult load = runTool({"load", c.url, "r", good});
+    EXPECT_EQ(load.status, c.status) << load.standardError;
+    EXPECT_NE(load.standardError.find("cannot connect"), std::string::npos) << load.standardError;
+  }
+}
+
+TEST_F(Postgres, DatabaseNotInUtf8IsRefusedUpFront) {
+  ASSERT_TRUE(exec("DROP DATABASE IF EXISTS latin"));
+  ASSERT_TRUE(
+      exec("CREATE DATABASE latin ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C'"
+           " TEMPLATE template0"));
+  std::string url = server_.url;
+  url.replace(url.find("/records?"), 9, "/latin?");
+  // An ASCII-only file would load; the next host's name in Chinese would not.
+  ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});
+  EXPECT_EQ(load.status, 4) << load.standardError;
+  EXPECT_NE(load.standardError.find("LATIN1, not UTF8"), std::string::npos) << load.standardError;
+  PGconn* latin = PQconnectdb(url.c_str());
+  ASSERT_EQ(PQstatus(latin), CONNECTION_OK);
+  PGresult* tables = PQexec(latin, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'");
+  EXPECT_STREQ(PQgetvalue(tables, 0, 0), "0") << "nothing created";
+  PQclear(tables);
+  PQfinish(latin);
+}
+
+// A record the database refuses (here by a check an administrator added)
+// is named by its line in the result file, not by the COPY stream's.
+TEST_F(Postgres, RefusedRecordIsNamedByItsFileLine) {
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  ASSERT_EQ(runTool({"load", server_.url, "first", good}).status, 0);
+  ASSERT_TRUE(
+      exec("ALTER TABLE upload ADD CONSTRAINT small CHECK (output_bytes < 20000)"
+           " NOT VALID"));
+  ToolResult load = runTool({"load", server_.url, "second", good});
+  EXPECT_EQ(load.status, 4) << load.standardError;
+  // Line 29 holds the second upload, of 50000 bytes.
+  EXPECT_NE(load.standardError.find(good + ":29: "), std::string::npos) << load.standardError;
+}
+
 TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
   ASSERT_TRUE(exec(readText(sourceData("schema-1.postgres.sql"))));
-  const std::map<std::string, long> before = rowsIn();
-  ASSERT_EQ(before, expectedRows(readText(sourceData("sandbox-8-cycles.txt"))));
+  // The rows of the file it holds, as this version stores them (a series
+  // record is one row since version 3).
+  const std::map<std::string, long> before =
+      expectedRows(readText(sourceData("sandbox-8-cycles.txt")));
+  EXPECT_EQ(number("SELECT count(*) FROM conso_sample"), 8);
   ScratchDir scratch;
   ToolResult report = runTool({"report", server_.url, scratch.file("page.html")});
   EXPECT_EQ(report.status, 4);
@@ -286,3 +375,41 @@ TEST_F(Postgres, TheAssimilatorRecordsRejectionsAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of every table and index of the public schema.
+const char kStoredBytes[] =
+    "SELECT sum(pg_total_relation_size(c.oid)) FROM pg_class c"
+    " WHERE c.relkind = 'r' AND c.relnamespace = 'public'::regnamespace";
+
+}  // namespace
+
+// A 148 KB file (a 128 KiB processor model and 8,192 samples) used to make
+// one COPY message of gigabytes, which the server dropped: it loads, in
+// bounded messages, stored within 3 times its bytes, with the loader's
+// memory a small multiple of it.
+TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
+  ScratchDir scratch;
+  std::string tiny = scratch.file("tiny.txt");
+  writeText(tiny, "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n");
+  ASSERT_EQ(runTool({"load", server_.url, "tiny", tiny}).status, 0);
+  std::string text =
+      "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+      "1797418302;conso|wu;" +
+      std::string(128 << 10, 'M') + ";P;app|App;x86_64-pc-linux-gnu;";
+  for (int i = 0; i < 8192; ++i) text += ";" + std::to_string(1000000000 + i);
+  text += "\n";
+  std::string file = scratch.file("long.txt");
+  writeText(file, text);
+  double before = std::stod(this->text(kStoredBytes));
+  long base = runTool({"check", tiny}).maxRssKib;
+  ToolResult load = runTool({"load", server_.url, "long", file});
+  ASSERT_EQ(load.status, 0) << load.standardError;
+  double stored = std::stod(this->text(kStoredBytes)) - before;
+  EXPECT_LE(stored, 3.0 * static_cast<double>(text.size())) << stored;
+  EXPECT_LE(static_cast<double>(load.maxRssKib - base) * 1024,
+            5.0 * static_cast<double>(text.size()) + (4 << 20))
+      << load.maxRssKib << " KiB";
+  EXPECT_EQ(number("SELECT sample_count FROM conso_series"), 8192);
+}

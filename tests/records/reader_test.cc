@@ -192,9 +192,6 @@ TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
     for (const Record& r : file.records) {
       const RecordLayout& layout = layoutOf(r.type);
       ASSERT_EQ(r.values.size(), layout.columns.size()) << "round " << round << " line " << r.line;
-      for (const std::vector<Value>& sample : r.samples) {
-        ASSERT_EQ(sample.size(), layout.sampleColumns.size()) << "round " << round;
-      }
       ASSERT_GT(r.line, previous);
       previous = r.line;
       ASSERT_LE(static_cast<size_t>(r.line), lines.size());
@@ -212,11 +209,11 @@ TEST(Reader, MissingAndUnreadableFilesAreToldApartFromMalformed) {
   EXPECT_EQ(readResultFile(sourceData("no-such-file.txt"), file, error), kReadMissing);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(readResultFile(sourceData("no-such-dir/file.txt"), file, error), kReadMissing);
-  // A folder opens but cannot be read: not a verdict on a file.
+  // A folder (or a FIFO, a device) is no result file, now or later: a
+  // problem of the file, told at once.
   error.clear();
-  EXPECT_EQ(readResultFile(sourceData(""), file, error), kReadUnavailable);
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(file.problemCount, 0u);
+  EXPECT_EQ(readResultFile(sourceData(""), file, error), kReadNotAFile);
+  EXPECT_EQ(file.problemCount, 1u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string kModel = "AMD EPYC [Family 26 Model 2 Stepping 1]";
@@ -21,7 +23,7 @@ struct GoodLine {
   std::string line;
   std::string table;
   std::vector<std::string> values;   // "NULL" for a null value
-  std::vector<std::string> samples;  // each sample's values joined by ","
+  std::vector<std::string> samples;  // a series' packed samples, each one's values joined by ","
 };
 
 std::string valuesOf(const std::vector<Value>& values) {
@@ -83,16 +85,16 @@ TEST(RecordLine, ReadsEveryRecordTypeIntoItsColumns) {
        {"1797418302", "Sandbox Project", "worker", "Worker", "5000.000000", "NULL", "NULL"},
        {}},
       {"1797418302;conso|" + oddWorkUnit + ";" + kDescriptor + ";0;23040000",
-       "conso_sample",
-       join({"1797418302", oddWorkUnit}, kDescriptorValues),
+       "conso_series",
+       join(join({"1797418302", oddWorkUnit}, kDescriptorValues), {"2", "23040000", "0;23040000"}),
        {"0", "23040000"}},
       {"1797418302;check|full_wu;" + kDescriptor + ";0|0;12|10",
-       "check_sample",
-       join({"1797418302", "full_wu"}, kDescriptorValues),
+       "check_series",
+       join(join({"1797418302", "full_wu"}, kDescriptorValues), {"2", "12", "10", "0|0;12|10"}),
        {"0,0", "12,10"}},
       {"1797418302;occupation;" + kDescriptor + ";5.96387;1.5e+06",
-       "occupation_sample",
-       join({"1797418302"}, kDescriptorValues),
+       "occupation_series",
+       join(join({"1797418302"}, kDescriptorValues), {"2", "1.5e+06", "5.96387;1.5e+06"}),
        {"5.96387", "1.5e+06"}},
       {"1797418302;duree|full_wu;" + kDescriptor + ";13.861720;29.224052;",
        "duree",
@@ -140,9 +142,17 @@ TEST(RecordLine, ReadsEveryRecordTypeIntoItsColumns) {
     for (const std::string& v : c.values) expected += (expected.empty() ? "" : ",") + v;
     EXPECT_EQ(valuesOf(record.values), expected);
     ASSERT_EQ(record.values.size(), layoutOf(record.type).columns.size());
-    ASSERT_EQ(record.samples.size(), c.samples.size());
-    for (size_t i = 0; i < c.samples.size(); ++i) {
-      EXPECT_EQ(valuesOf(record.samples[i]), c.samples[i]);
+    if (!c.samples.empty()) {
+      std::vector<std::string> samples;
+      std::string packed = record.values.back().text;
+      for (size_t start = 0; start <= packed.size();) {
+        size_t end = std::min(packed.find(';', start), packed.size());
+        std::string sample = packed.substr(start, end - start);
+        std::replace(sample.begin(), sample.end(), '|', ',');
+        samples.push_back(sample);
+        start = end + 1;
+      }
+      EXPECT_EQ(samples, c.samples);
     }
   }
 }
@@ -153,8 +163,11 @@ TEST(RecordLine, NumbersAreParsedForTheirColumns) {
   ASSERT_EQ(parseRecordLine("1797418302;check|w;" + kDescriptor + ";-3|7", record, reason),
             LineMatch::kRecord);
   EXPECT_EQ(record.values[0].integer, 1797418302);
-  EXPECT_EQ(record.samples[0][0].integer, -3);
-  EXPECT_EQ(record.samples[0][1].integer, 7);
+  // Count, greatest CPU time and checkpointed CPU time, packed samples.
+  EXPECT_EQ(record.values[8].integer, 1);
+  EXPECT_EQ(record.values[9].integer, -3);
+  EXPECT_EQ(record.values[10].integer, 7);
+  EXPECT_EQ(record.values[11].text, "-3|7");
   ASSERT_EQ(parseRecordLine("Credit_cycle;7.250000;8", record, reason), LineMatch::kRecord);
   EXPECT_DOUBLE_EQ(record.values[0].real, 7.25);
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,15 +50,17 @@ bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
   return true;
 }
 
-int waitTool(int pid, double timeoutSeconds) {
+int waitTool(int pid, double timeoutSeconds, long* maxRssKib) {
   int status = 0;
   pid_t reaped = 0;
+  struct rusage usage {};
   bool done = waitFor(
       [&] {
-        reaped = waitpid(pid, &status, WNOHANG);
+        reaped = wait4(pid, &status, WNOHANG, &usage);
         return reaped != 0;
       },
       timeoutSeconds);
+  if (maxRssKib != nullptr) *maxRssKib = usage.ru_maxrss;
   if (!done) return -1000;
   return reaped == pid ? decode(status) : -1001;  // -1001: no such child (already reaped)
 }
@@ -74,7 +77,7 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
   std::string errors = scratch.file("stderr");
   int pid = startWith(program, args, errors, environment);
   ToolResult result;
-  result.status = waitTool(pid, 120);
+  result.status = waitTool(pid, 120, &result.maxRssKib);
   if (result.status == -1000) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -155,7 +158,7 @@ std::map<std::string, long> expectedRows(const std::string& text) {
                f[0].find_first_not_of("0123456789") == std::string::npos) {
       std::string tag = f[1].substr(0, f[1].find('|'));
       if (tag == "conso" || tag == "check" || tag == "occupation") {
-        rows[tag + "_sample"] += static_cast<long>(f.size()) - 7;
+        ++rows[tag + "_series"];
         hostBlock = false;
         continue;
       }
@@ -194,12 +197,8 @@ std::string kindAt(const std::vector<Value>& v, size_t first) {
   return v[first].text + ";" + v[first + 1].text + "|" + v[first + 2].text;
 }
 
-std::string samplesOf(const Record& r) {
-  std::string text;
-  for (const std::vector<Value>& sample : r.samples)
-    text += ";" + joinValues(sample, 0, sample.size() - 1, "|");
-  return text;
-}
+// The packed samples, the series record's last value.
+std::string samplesOf(const Record& r) { return ";" + r.values.back().text; }
 
 }  // namespace
 
@@ -257,6 +256,32 @@ std::string formatRecord(const Record& r) {
       return "Activetask\t" + descriptorAt(v, 0) + (v[6].null ? "" : ";" + v[6].text);
   }
   return "";
+}
+
+std::string hostileReportFile(int tasks) {
+  const std::string descriptor = ";cpu;P;app|App;x86_64-pc-linux-gnu;";
+  std::string text =
+      "10:00:00 (100): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
+      "10:00:00 (100): cycle1\nhostid;9\np_model;cpu;4;4\n";
+  const long long start = 1797418000;
+  for (int i = 0; i < tasks; ++i) {
+    std::string name = "t" + std::to_string(i);
+    text += std::to_string(start + i) + ";resources;" + name + descriptor + ";1 CPUs\n";
+  }
+  text += "10:00:05 (100): cycle2\n";
+  text += "10000000000000;resources;far_future" + descriptor + ";1 CPUs\n";
+  for (int i = 0; i < tasks; ++i) {
+    std::string name = "t" + std::to_string(i);
+    std::string t = std::to_string(start + 100 + i);
+    std::string cpu = i == 0 ? "1000000" : i == 1 ? "1e20" : "2.5";
+    std::string workingSet = i == 2 ? "9223372036854775807" : "1048576";
+    text += t + ";conso|" + name + descriptor + ";" + workingSet + ";" + workingSet + "\n";
+    text += t + ";duree|" + name + descriptor + ";" + cpu + ";1.000000;\n";
+    text += t + ";run;" + name + descriptor + ";3;1 CPUs;\n";
+  }
+  text += std::to_string(start + 50) + ";New_wu;P;app|App;9223372036854775807\n";
+  text += std::to_string(start + 60) + ";New_wu;P;app|App;9223372036854775807\n";
+  return text;
 }
 
 // The number sql answers, with params bound to ?1, ?2...

@@ -12,6 +12,7 @@
 struct ToolResult {
   int status = -1;  // exit status, or -signal
   std::string standardError;
+  long maxRssKib = 0;  // the child's peak resident memory
 };
 
 // Runs vantrel-records with args and waits (a test failure after 120 s).
@@ -24,7 +25,7 @@ ToolResult runAssimilator(const std::vector<std::string>& args,
 int startTool(const std::vector<std::string>& args, const std::string& errorFile);
 // The status of a started child as in ToolResult; -1000 after timeoutSeconds,
 // -1001 when it is no child (any more).
-int waitTool(int pid, double timeoutSeconds);
+int waitTool(int pid, double timeoutSeconds, long* maxRssKib = nullptr);
 
 // Polls condition about every 20 ms until it holds or timeoutSeconds pass.
 bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
@@ -42,9 +43,25 @@ void writeText(const std::string& path, const std::string& text);
 std::string sourceData(const std::string& name);  // tests/data/records/name
 
 // Rows each table must hold for text, counted from the lines with plain
-// string tests (not with the reader): one per line, one per sample for the
-// three series tables. "lines" counts the complete lines.
+// string tests (not with the reader): one per line (a series record is one
+// row too). "lines" counts the complete lines.
 std::map<std::string, long> expectedRows(const std::string& text);
+
+// A real number field's text, whether it loads everywhere, and the value
+// it loads as.
+struct NumberCase {
+  std::string text;
+  bool loads;
+  double value;
+};
+const std::vector<NumberCase>& numberCases();
+
+// A well-formed result file of one run whose values no chart can show as
+// they are: a task seen at time 10000000000000, finished tasks whose CPU
+// time per elapsed time is 1e6 and 1e20, a peak working set of 2^63 - 1
+// bytes, New_wu counts whose sum passes 2^63, and tasks more tasks than a
+// timeline draws (all finished, with their series).
+std::string hostileReportFile(int tasks);
 
 // SQLite database db: the number sql answers, with params bound to ?1, ?2...
 long long queryNumber(const std::string& db, const std::string& sql,

@@ -80,6 +80,28 @@ TEST_F(PostgresReport, SameDataAsSqliteHoweverNarrowed) {
   }
 }
 
+// Values at the edges (times past a date's range, ratios past any bin,
+// counts whose sum passes 2^63) used to fail the PostgreSQL report as a
+// whole ("bigint out of range"): both databases give the same page data.
+TEST_F(PostgresReport, ValuesNoChartCanShowGiveTheSameDataAsSqlite) {
+  ScratchDir scratch;
+  std::string sqlite = scratch.file("records.sqlite");
+  std::string file = scratch.file("hostile.txt");
+  writeText(file, hostileReportFile(400));
+  for (const std::string& db : {server_.url, sqlite}) {
+    ToolResult load = runTool({"load", db, "hostile", file});
+    ASSERT_EQ(load.status, 0) << load.standardError;
+  }
+  std::vector<ReportTable> fromPostgres, fromSqlite;
+  ASSERT_EQ(readReportTables(server_.url, {}, fromPostgres), kExitOk);
+  ASSERT_EQ(readReportTables(sqlite, {}, fromSqlite), kExitOk);
+  std::string json = tablesJson(fromPostgres);
+  EXPECT_EQ(json, tablesJson(fromSqlite));
+  EXPECT_NE(json.find("\"new_tasks\"],\"rows\":[[\"P\",\"app\",\"App\",20803,1.844674407e+19]"),
+            std::string::npos)
+      << json.substr(json.find("\"new_work\""), 200);
+}
+
 TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
   ScratchDir scratch;
   std::string out = scratch.file("report.html");

@@ -2,15 +2,20 @@
 // (nothing written, an earlier page kept whole), and the data its queries
 // prepare from real result files in SQLite, narrowed in every way.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "records/exit_codes.h"
 #include "records/report_json.h"
 #include "records/report_options.h"
+#include "records/report_queries.h"
 #include "records/report_source.h"
 #include "records_test_support.h"
 
@@ -113,7 +118,8 @@ TEST(ReportCommand, TimesAreReadAsUtc) {
 TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
   RealRuns runs;
   std::string out = runs.scratch.file("report.html");
-  writeText(out, "earlier page");
+  ASSERT_EQ(runTool({"report", runs.db, out}).status, 0);
+  const std::string earlier = readText(out);
   std::string notRecords = runs.scratch.file("not-records.sqlite");
   writeText(notRecords, "");  // an empty file is an empty SQLite database
   std::string text = runs.scratch.file("text.txt");
@@ -136,7 +142,7 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
     ToolResult result = runTool(c.args);
     EXPECT_EQ(result.status, c.status) << c.args[1];
     EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
-    EXPECT_EQ(readText(out), "earlier page");
+    EXPECT_EQ(readText(out), earlier);
   }
   // The database was only read: the missing one was not created.
   EXPECT_FALSE(std::filesystem::exists(runs.scratch.file("missing.sqlite")));
@@ -149,7 +155,6 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
 TEST(ReportCommand, PageIsWholeAndHoldsEverythingItNeeds) {
   RealRuns runs;
   std::string out = runs.scratch.file("report.html");
-  writeText(out, "earlier page");
   ToolResult result = runTool({"report", runs.db, out});
   ASSERT_EQ(result.status, 0) << result.standardError;
   std::string page = readText(out);
@@ -288,3 +293,114 @@ TEST(ReportData, CyclesOfALongRunFollowTheHostClockPastMidnight) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string cellText(const ReportCell& cell) {
+  return cell.kind == ReportCell::kText   ? cell.text
+         : cell.kind == ReportCell::kNull ? "null"
+                                          : jsonNumber(cell.number);
+}
+
+// What the page leaves out, by the start of its description.
+std::map<std::string, std::string> leftOut(const std::vector<ReportTable>& tables) {
+  std::map<std::string, std::string> counts;
+  for (const auto& row : table(tables, "left_out").rows) {
+    counts[row[0].text.substr(0, row[0].text.find(' ', row[0].text.find(' ') + 1))] =
+        cellText(row[1]);
+  }
+  return counts;
+}
+
+}  // namespace
+
+// Values that used to blank the page, hang the browser or fail the report
+// (times past a date's range, a CPU ratio of a million bins, a sum past
+// 2^63, a run of more tasks than a chart holds): the report succeeds, leaves
+// them out or caps them, and counts what it left out.
+TEST(ReportData, ValuesNoChartCanShowAreLeftOutAndCounted) {
+  ScratchDir scratch;
+  std::string db = scratch.file("records.sqlite");
+  std::string file = scratch.file("hostile.txt");
+  writeText(file, hostileReportFile(400));
+  ASSERT_EQ(runTool({"check", file}).status, 0);
+  ASSERT_EQ(runTool({"load", db, "hostile", file}).status, 0);
+  std::vector<ReportTable> tables;
+  ASSERT_EQ(readReportTables(db, {}, tables), kExitOk);
+  std::map<std::string, std::string> left = leftOut(tables);
+  EXPECT_EQ(left["tasks with"], "1") << "the far-future task";
+  EXPECT_EQ(left["finished tasks"], "2") << "CPU per elapsed 1e6 and 1e20";
+  EXPECT_EQ(left["tasks whose"], "1") << "peak working set 2^63 - 1";
+  EXPECT_EQ(left["task bars"], "100") << "400 tasks, 300 drawn";
+  EXPECT_EQ(column(table(tables, "timeline_tasks"), "result_name").size(), 300u);
+  for (const std::string& bin : column(table(tables, "cpu_efficiency"), "bin")) {
+    EXPECT_LE(std::stod(bin), 40);
+  }
+  EXPECT_EQ(column(table(tables, "cpu_efficiency"), "tasks"), std::vector<std::string>{"398"});
+  for (const std::string& bin : column(table(tables, "peak_working_set"), "bin")) {
+    EXPECT_LE(std::stod(bin), 20);
+  }
+  EXPECT_EQ(column(table(tables, "new_work"), "new_tasks"),
+            std::vector<std::string>{jsonNumber(2 * 9223372036854775807.0)});
+  for (const std::string& time : column(table(tables, "timeline_tasks"), "first_seen")) {
+    EXPECT_LT(std::stod(time), 253402300800.0);
+  }
+}
+
+// Report work, counted in SQLite's virtual machine steps (not in time),
+// grows linearly: twice the tasks in one run, or twice the restarts, take
+// about twice the steps (quadratic queries took four times).
+TEST(ReportData, WorkGrowsLinearlyWithTasksAndRestarts) {
+  auto restarts = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      char clock[16];
+      std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", (i / 3600) % 24, (i / 60) % 60, i % 60);
+      std::string t = std::to_string(1797418000 + i);
+      std::string name = "r" + std::to_string(i);
+      text += std::string(clock) + " (1): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.0;8\n" +
+              clock + " (1): cycle1\n" + t + ";resources;" + name +
+              ";cpu;P;app|App;x86_64-pc-linux-gnu;;1 CPUs\n" + t + ";run;" + name +
+              ";cpu;P;app|App;x86_64-pc-linux-gnu;;3;1 CPUs\n";
+    }
+    return text;
+  };
+  struct Shape {
+    const char* name;
+    std::function<std::string(int)> make;
+  };
+  const Shape shapes[] = {{"tasks", hostileReportFile}, {"restarts", restarts}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<long long> steps;
+    for (int size : {1000, 2000}) {
+      ScratchDir scratch;
+      std::string db = scratch.file("records.sqlite");
+      writeText(scratch.file("f.txt"), shape.make(size));
+      ToolResult load = runTool({"load", db, "r", scratch.file("f.txt")});
+      ASSERT_EQ(load.status, 0) << load.standardError;
+      sqlite3* handle = nullptr;
+      ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+      long long total = 0;
+      std::vector<std::string> statements = reportPreparation(Dialect::kSqlite);
+      for (const ReportQuery& query : reportQueries(Dialect::kSqlite)) {
+        statements.push_back(query.sql);
+      }
+      for (const std::string& sql : statements) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle) << sql;
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        EXPECT_EQ(step, SQLITE_DONE) << sqlite3_errmsg(handle);
+        total += sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(statement);
+      }
+      sqlite3_close(handle);
+      steps.push_back(total);
+    }
+    EXPECT_LT(static_cast<double>(steps[1]) / static_cast<double>(steps[0]), 2.6)
+        << steps[0] << " then " << steps[1];
+  }
+}

@@ -32,12 +32,13 @@ TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
   }
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
   // Names arrive byte for byte, quotes, brackets and "|" included.
-  EXPECT_EQ(queryNumber(db,
-                        "SELECT count(*) FROM conso_sample WHERE work_unit = ?1 AND app = ?2"
-                        " AND friendly_name = ?3",
-                        {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
-                         "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
-            1);
+  EXPECT_EQ(
+      queryNumber(db,
+                  "SELECT count(*) FROM conso_series JOIN descriptor USING (file_id, descriptor_id)"
+                  " WHERE work_unit = ?1 AND app = ?2 AND friendly_name = ?3",
+                  {"wu'q\"[0]|x') or ('1'='1\xc3\xa9", "app'\"[1]\xc3\xbc",
+                   "Friendly \"x\" [y] 'z' $n \xc3\xa0"}),
+      1);
   EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
   // Process starts are told apart: the restarted file's second start has its
   // own header and cycles.
@@ -123,9 +124,14 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
   writeText(big, syntheticResultFile(plan));
 
   // A reader holds the database, so the loader cannot commit: it is killed
-  // while its transaction is open (its rollback journal exists).
+  // while its transaction is open (its rollback journal exists). The
+  // database is put in rollback-journal mode, as the earlier releases made
+  // them: in WAL mode, which the loader sets on a database it creates, a
+  // reader never holds a writer back.
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(
       sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM result_file;", nullptr, nullptr, nullptr),
       SQLITE_OK);
@@ -200,8 +206,11 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
   ScratchDir scratch;
   const std::string db = scratch.file("v1.sqlite");
   restoreVersionOne(db);
-  const std::map<std::string, long> before = rowsIn(db);
-  ASSERT_EQ(before, expectedRows(readText(sourceData("sandbox-8-cycles.txt"))));
+  // The rows of the file it holds, as this version stores them (a series
+  // record is one row since version 3).
+  const std::map<std::string, long> before =
+      expectedRows(readText(sourceData("sandbox-8-cycles.txt")));
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM conso_sample"), 8);
 
   // The report reads only its own version, and says how to bring it forward.
   ToolResult report = runTool({"report", db, scratch.file("page.html")});
@@ -214,6 +223,7 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
   }
   EXPECT_EQ(queryNumber(db, "SELECT version FROM schema_version"), kSchemaVersion);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT journal_mode = 'wal' FROM pragma_journal_mode"), 1);
   EXPECT_EQ(rowsIn(db), before);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 1);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_error"), 2);
@@ -249,3 +259,67 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every series record's row: its line, count, greatest values and samples.
+std::string seriesRows(const std::string& db) {
+  std::string rows;
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const char* sql :
+       {"SELECT line, sample_count, max_working_set, samples FROM conso_series ORDER BY line",
+        "SELECT line, sample_count, max_cpu_time || '/' || max_checkpoint_cpu_time, samples"
+        " FROM check_series ORDER BY line",
+        "SELECT line, sample_count, max_slot_kib, samples FROM occupation_series ORDER BY line"}) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(handle);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      for (int c = 0; c < 4; ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        rows += std::string(text ? reinterpret_cast<const char*>(text) : "NULL") + " ";
+      }
+      rows += "\n";
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(handle);
+  return rows;
+}
+
+}  // namespace
+
+// The per-sample rows of versions 1 and 2 become the packed rows a load of
+// the same file writes now, samples in their order.
+TEST(SqliteLoad, MigratedSeriesAreTheRowsALoadWrites) {
+  ScratchDir scratch;
+  const std::string migrated = scratch.file("v1.sqlite");
+  restoreVersionOne(migrated);
+  ASSERT_EQ(runTool({"migrate", migrated}).status, 0);
+  const std::string fresh = scratch.file("fresh.sqlite");
+  ASSERT_EQ(runTool({"load", fresh, "v1_result", sourceData("sandbox-8-cycles.txt")}).status, 0);
+  // Integer series come back as the file wrote them (the slot sizes, reals,
+  // as SQLite writes them back).
+  std::string rows = seriesRows(migrated);
+  EXPECT_NE(rows.find(" 0;0;14645248 "), std::string::npos) << rows;
+  EXPECT_NE(rows.find("|"), std::string::npos) << rows;
+  size_t integers = rows.find("\n", rows.rfind("|"));
+  EXPECT_EQ(rows.substr(0, integers), seriesRows(fresh).substr(0, integers));
+  // Each task descriptor once per file (this one names three: Vantrel and
+  // the two workers), the records referring to it.
+  const std::string descriptors =
+      "SELECT count(*) FROM descriptor WHERE file_id = (SELECT file_id FROM result_file)";
+  EXPECT_EQ(queryNumber(fresh, descriptors), queryNumber(migrated, descriptors));
+  EXPECT_EQ(queryNumber(fresh,
+                        "SELECT count(*) FROM run JOIN descriptor d USING (file_id,"
+                        " descriptor_id) WHERE d.app = 'worker'"),
+            queryNumber(migrated,
+                        "SELECT count(*) FROM run JOIN descriptor d USING (file_id,"
+                        " descriptor_id) WHERE d.app = 'worker'"));
+  for (std::string table : {"conso_sample", "check_sample", "occupation_sample"}) {
+    EXPECT_EQ(
+        queryNumber(migrated, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'"),
+        0);
+  }
+}

@@ -18,8 +18,17 @@
     if (text !== undefined) e.textContent = text;
     return e;
   }
-  const utc = (s, date) => new Date(s * 1000).toISOString().replace('T', ' ').slice(date ? 0 : 11, 19);
-  const day = (d) => new Date(d * 86400000).toISOString().slice(0, 10);
+  // The database leaves out time stamps a date cannot hold; a text stands
+  // for any that still could not be one.
+  const utc = (s, date) => {
+    const d = new Date(s * 1000);
+    return Number.isNaN(d.getTime()) ? '(time out of range)' : d.toISOString().replace('T', ' ').slice(date ? 0 : 11, 19);
+  };
+  const day = (d) => utc(d * 86400, true).slice(0, 10);
+  // Least and greatest of a list of any length (a spread into Math.min
+  // overflows the stack on a long one).
+  const least = (list, start) => list.reduce((m, v) => (v < m ? v : m), start);
+  const greatest = (list, start) => list.reduce((m, v) => (v > m ? v : m), start);
   const fmt = (v) => v === null || v === undefined ? ''
     : typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toPrecision(4)) : String(v);
   const hostName = (h) => (h === -1 ? 'no host id' : 'host ' + h);
@@ -106,6 +115,9 @@
       s.append(numbers(headers, body));
       return;
     }
+    if (list.length < summary.hosts + (summary.runs_without_host ? 1 : 0)) {
+      s.append(el('p', { class: 'note' }, 'The first ' + list.length + ' hosts by host id are listed.'));
+    }
     const labels = list.map((h) => hostName(h.hostid));
     chart(s, 'hosts', 'Processors, GPUs and runs per host', {
       type: 'bar',
@@ -132,8 +144,8 @@
       const cycles = events.filter((e) => e.file_id === run.file_id && e.kind === 'cycle');
       const restarts = events.filter((e) => e.file_id === run.file_id && e.kind === 'restart');
       const times = mine.map((t) => t.first_seen).concat(cycles.map((c) => c.time), restarts.map((r) => r.time));
-      const first = Math.min(...times);
-      const last = Math.max(run.last_time || 0, ...times);
+      const first = least(times, Infinity);
+      const last = greatest(times, run.last_time || 0);
       const margin = Math.max(1, (last - first) / 50);
       const labels = mine.map((t) => t.result_name).concat(['cycles', 'Vantrel restarts']);
       const datasets = [...new Set(mine.map((t) => t.project))].map((p) => ({
@@ -148,7 +160,9 @@
         radius: 8, borderColor: '#c00', backgroundColor: '#c00',
         data: restarts.map((r) => ({ x: r.time, y: 'Vantrel restarts' })) });
       const title = 'Run ' + run.result_name + ' on ' + hostName(run.hostid) + ': ' + run.cycles +
-        ' cycles, ' + restarts.length + ' restart(s)' + (run.cut_writes ? ', ' + run.cut_writes + ' write(s) cut by a kill' : '');
+        ' cycles, ' + (run.segment_count - 1) + ' restart(s)' + (run.cut_writes ? ', ' + run.cut_writes + ' write(s) cut by a kill' : '') +
+        (mine.length < run.tasks ? ', the first ' + mine.length + ' of ' + run.tasks + ' tasks drawn' : '') +
+        (cycles.length < run.cycles ? ', ' + cycles.length + ' cycle marks drawn' : '');
       chart(s, 'timeline-' + index, title, {
         type: 'bar', data: { labels, datasets },
         options: { indexAxis: 'y', scales: { x: Object.assign(timeAxis(), { min: first - margin, max: last + margin }), y: axis('task') },
@@ -199,7 +213,7 @@
       const kind = (k) => points.filter((p) => p.series === k);
       const ws = kind('conso');
       if (ws.length) {
-        const [unit, size] = byteUnit(Math.max(...ws.map((p) => p.v1)));
+        const [unit, size] = byteUnit(greatest(ws.map((p) => p.v1), 0));
         chart(s, 'working-set-' + index, 'Working set', {
           type: 'line', data: { datasets: [{ label: 'working set (' + unit + ')', borderColor: palette[0], backgroundColor: palette[0],
             data: ws.map((p) => ({ x: x(p), y: p.v1 / size })) }] },
@@ -224,7 +238,7 @@
       }
       const slot = kind('occupation');
       if (slot.length) {
-        const [unit, size] = byteUnit(1024 * Math.max(...slot.map((p) => p.v1)));
+        const [unit, size] = byteUnit(1024 * greatest(slot.map((p) => p.v1), 0));
         chart(s, 'slot-' + index, 'Slot disk use', {
           type: 'line', data: { datasets: [{ label: 'slot directory (' + unit + ')', borderColor: palette[4], backgroundColor: palette[4],
             data: slot.map((p) => ({ x: x(p), y: (1024 * p.v1) / size })) }] },
@@ -243,7 +257,7 @@
     const downloads = rows('app_downloads');
     const colour = colours([...stats, ...newWork, ...downloads].map(appName));
     const histogram = (list, label) => {
-      const top = Math.max(...list.map((r) => r.bin));
+      const top = greatest(list.map((r) => r.bin), 0);
       const labels = Array.from({ length: top + 1 }, (_, i) => label(i));
       return { labels, datasets: [...new Set(list.map(appName))].map((a) => ({ label: a, backgroundColor: colour(a),
         data: labels.map((_, i) => list.filter((r) => appName(r) === a && r.bin === i).reduce((n, r) => n + r.tasks, 0)) })) };
@@ -260,7 +274,7 @@
     }
     if (efficiency.length) {
       chart(s, 'cpu-efficiency', 'CPU efficiency of finished tasks (final CPU time / final elapsed time)', {
-        type: 'bar', data: histogram(efficiency, (i) => (i / 10).toFixed(1) + '–' + ((i + 1) / 10).toFixed(1)),
+        type: 'bar', data: histogram(efficiency, (i) => fmt(i * efficiency[0].bin_width) + '–' + fmt((i + 1) * efficiency[0].bin_width)),
         options: { scales: { x: axis('CPU time / elapsed time', { stacked: true }), y: axis('tasks', { stacked: true, beginAtZero: true }) } },
       }, ['application', 'tasks', 'min', 'mean', 'max'],
       stats.filter((r) => r.finished > 0).map((r) => [appName(r), r.finished, r.efficiency_min, r.efficiency_avg, r.efficiency_max]));
@@ -279,7 +293,7 @@
       none(s, 'No new work was recorded in this report.');
     }
     if (downloads.length) {
-      const [unit, size] = byteUnit(Math.max(...downloads.map((r) => r.max_bytes)));
+      const [unit, size] = byteUnit(greatest(downloads.map((r) => r.max_bytes), 0));
       chart(s, 'app-downloads', 'Application download sizes', {
         type: 'bar',
         data: { labels: downloads.map(appName), datasets: [{ label: 'largest download (' + unit + ')',
@@ -293,6 +307,31 @@
     }
   }
 
+  // What the database left out of the page (values no chart can show,
+  // lists cut at their caps), counted.
+  function leftOut() {
+    const left = rows('left_out');
+    if (!left.length) return;
+    const s = section('Left out of this page', 'Values no chart can show and lists cut short, with their counts.');
+    s.append(numbers(['left out', 'count'], left.map((r) => [r.what, r.count])));
+    s.id = 'left-out';
+  }
+
+  // A part that still cannot be drawn says so in its place; the rest of the
+  // page is drawn.
+  let failed = 0;
+  function part(name, draw) {
+    try {
+      draw();
+    } catch (e) {
+      failed += 1;
+      const note = el('p', { class: 'none failed' }, 'The ' + name + ' part of this report could not be drawn: ' +
+        (e && e.message ? e.message : String(e)));
+      main.append(note);
+      console.warn('report part ' + name + ' not drawn:', e);
+    }
+  }
+
   try {
     const summary = rows('summary')[0];
     about(summary);
@@ -302,14 +341,16 @@
         : 'This database holds no loaded result file yet: nothing to draw.');
       document.body.dataset.empty = 'true';
     } else {
-      hosts(summary);
-      timelines(summary);
-      taskSeries(summary);
-      applications(summary);
+      part('left-out', leftOut);
+      part('hosts', () => hosts(summary));
+      part('runs', () => timelines(summary));
+      part('tasks', () => taskSeries(summary));
+      part('applications', () => applications(summary));
     }
-    document.body.dataset.report = 'drawn';
+    document.body.dataset.report = failed ? 'partial' : 'drawn';
   } catch (e) {
     document.body.dataset.report = 'failed';
+    main.append(el('p', { class: 'none failed' }, 'This report could not be drawn: ' + (e && e.message ? e.message : String(e))));
     throw e;
   }
 })();

@@ -34,6 +34,7 @@ try {
     empty: document.body.dataset.empty === 'true',
     about: document.getElementById('about').textContent,
     messages: [...document.querySelectorAll('p.none')].map((p) => p.textContent),
+    leftOut: [...document.querySelectorAll('#left-out tr')].slice(1).map((tr) => [...tr.children].map((td) => td.textContent)),
     tables: document.querySelectorAll('table').length,
     charts: [...document.querySelectorAll('figure[data-chart]')].map((f) => {
       const canvas = f.querySelector('canvas');

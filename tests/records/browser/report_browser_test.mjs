@@ -5,11 +5,11 @@
 // error, no network request; the screenshot stays in the build tree.
 //
 //   node report_browser_test.mjs CASE VANTREL_RECORDS DATA_DIR WORK_DIR [RESULT_FILE]
-// CASE: real-runs, one-host, empty, narrowed-out, full-run (RESULT_FILE: the
-// end-to-end full run's result file).
+// CASE: real-runs, one-host, empty, narrowed-out, hostile, full-run (RESULT_FILE:
+// the end-to-end full run's result file).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -101,6 +101,36 @@ const cases = {
     const { found } = open(['--project', 'No Such Project']);
     assert.deepEqual(found.charts, []);
     assert.match(found.messages.join('\n'), /No run of this database matches/);
+  },
+  // Values that used to blank the page (a time past a date's range), hang
+  // the browser (a CPU ratio of a million bins) or overflow its stack (a
+  // run of more tasks than a spread takes): the page draws, caps the lists
+  // and counts what it left out.
+  'hostile': () => {
+    const d = ';cpu;P;app|App;x86_64-pc-linux-gnu;';
+    const tasks = 150000;
+    const lines = ['10:00:00 (100): method 3;2098', 'Longueur_wu;40', 'Credit_cycle;7.000000;8',
+      '10:00:00 (100): cycle1', 'hostid;9', 'p_model;cpu;4;4'];
+    for (let i = 0; i < tasks; i++) lines.push(`${1797418000 + i};resources;t${i}${d};1 CPUs`);
+    lines.push('10:00:05 (100): cycle2', `10000000000000;resources;far_future${d};1 CPUs`);
+    for (let i = 0; i < 50; i++) {
+      const t = 1797568000 + i;
+      lines.push(`${t};conso|t${i}${d};1048576;2097152`,
+        `${t};duree|t${i}${d};${i === 0 ? '1000000' : i === 1 ? '1e20' : '2.5'};1.000000;`,
+        `${t};run;t${i}${d};3;1 CPUs;`);
+    }
+    lines.push(`1797418050;New_wu;P;app|App;9223372036854775807`, `1797418060;New_wu;P;app|App;9223372036854775807`);
+    const file = join(dir, 'hostile.txt');
+    writeFileSync(file, lines.join('\n') + '\n');
+    run(['load', db, 'hostile', file]);
+    const { found, chart } = open();
+    const run0 = byTitle(found, 'Run hostile ');
+    assert.match(run0.title, /the first 300 of 150000 tasks drawn/);
+    assert.equal(dataset(run0, 'P').data.length, 300);
+    assert.ok(chart('cpu-efficiency').labels.length <= 41, 'efficiency bins');
+    assert.equal(chart('cpu-efficiency').datasets.reduce((n, x) => n + x.data.reduce((a, b) => a + b, 0), 0), 48);
+    assert.deepEqual(found.leftOut.map((r) => r[0].split(' ')[0] + '=' + r[1]).sort(),
+      ['finished=2', 'task=149700', 'tasks=1']);
   },
   'full-run': () => {
     run(['load', db, 'full_run', resultFile]);
