@@ -178,7 +178,7 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
   writeSandbox(dataDir, std::vector<SandboxProject>{project});
 }
 
-void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects) {
+void writeClientConfig(const std::string& dataDir) {
   makeDirectories(dataDir);
   // VANTREL_TEST_CLIENT_ALT_PLATFORM: a platform the client is to run besides
   // its own (tests/aarch64: the arm64 client runs the sandbox's x86_64
@@ -205,6 +205,10 @@ void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>&
             "    <suspend_cpu_usage>0</suspend_cpu_usage>\n"
             "    <cpu_usage_limit>100</cpu_usage_limit>\n"
             "</global_preferences>\n");
+}
+
+void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects) {
+  writeClientConfig(dataDir);
   std::vector<std::vector<long long>> allSizes;
   for (const SandboxProject& project : projects) {
     allSizes.push_back(writeProjectFiles(dataDir, project));
