@@ -60,15 +60,36 @@ int assimilateError(const std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace {
+
+// Where a last "_" followed by decimal digits only begins in name, or npos.
+size_t digitSuffix(const std::string& name, const char* mark) {
+  size_t at = name.rfind(mark);
+  size_t digits = at == std::string::npos ? at : at + std::char_traits<char>::length(mark);
+  if (at == std::string::npos || at == 0 || digits == name.size() ||
+      name.find_first_not_of("0123456789", digits) != std::string::npos) {
+    return std::string::npos;
+  }
+  return at;
+}
+
+}  // namespace
+
 std::string resultNameOfUpload(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t underscore = name.rfind('_');
-  if (underscore == std::string::npos || underscore == 0 || underscore + 1 == name.size() ||
-      name.find_first_not_of("0123456789", underscore + 1) != std::string::npos) {
-    return name;
+  size_t index = digitSuffix(name, "_");
+  if (index == std::string::npos) return name;
+  std::string result = name.substr(0, index);
+  // Server release 1.6 puts a random number between the result's name and
+  // the index (RESULTNAME_rRANDOM_I). A result's name itself ends in "_N"
+  // (its number within the work unit), which tells the two apart.
+  size_t random = digitSuffix(result, "_r");
+  if (random != std::string::npos &&
+      digitSuffix(result.substr(0, random), "_") != std::string::npos) {
+    result.resize(random);
   }
-  return name.substr(0, underscore);
+  return result;
 }
 
 int runValidator(const std::vector<std::string>& args) { return validateOutputFiles(args); }

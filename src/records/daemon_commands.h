@@ -7,8 +7,9 @@
 //   vantrel-assimilator --error MASK WU_NAME WU_ID BATCH   no canonical result
 //   vantrel-assimilator --error MASK WU_ID                 the same, older servers
 //
-// An uploaded file is named RESULTNAME_I, so the result's name comes from the
-// file's name; the database from daemon_config.h.
+// An uploaded file is named RESULTNAME_I (RESULTNAME_rRANDOM_I by server
+// release 1.6), so the result's name comes from the file's name; the
+// database from daemon_config.h.
 #ifndef VANTREL_RECORDS_DAEMON_COMMANDS_H
 #define VANTREL_RECORDS_DAEMON_COMMANDS_H
 
@@ -20,8 +21,9 @@ int runValidator(const std::vector<std::string>& args);
 int runAssimilator(const std::vector<std::string>& args);
 
 // The result's name in the name of one of its uploaded files: the file's
-// name without its folder and its "_I" suffix (I: decimal digits), or the
-// whole file name when it has no such suffix.
+// name without its folder, its "_I" suffix (I: decimal digits) and, when the
+// rest still ends in "_N_rR" (N, R: decimal digits), the "_rR" of release 1.6;
+// the whole file name when it has no "_I" suffix.
 std::string resultNameOfUpload(const std::string& path);
 
 #endif

@@ -29,9 +29,11 @@
 // VANTREL_KILL_SEED replays a campaign's random choices (kill delays, cycle
 // lengths); VANTREL_KILL_COUNT sets the number of kills (default 200, 60 for
 // vantrel.exe, whose every start under Wine takes the better part of a
-// second). The moments reached inside the program still depend on the
-// machine's timing. tests/wine runs the same campaign on vantrel.exe, killed
-// through Wine: SIGKILL on its process ends it as TerminateProcess would.
+// second, and for the aarch64 build under qemu-user). The moments reached
+// inside the program still depend on the machine's timing. tests/wine runs
+// the same campaign on vantrel.exe, killed through Wine: SIGKILL on its
+// process ends it as TerminateProcess would; tests/aarch64 on the aarch64
+// build, killed with its qemu-user process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,7 +72,7 @@ unsigned long long campaignSeed() {
 int campaignKills() {
   const char* text = std::getenv("VANTREL_KILL_COUNT");
   if (text != nullptr && *text != '\0') return std::atoi(text);
-  return testedBuild() == VantrelBuild::kWindows ? 60 : 200;
+  return testedBuild() == VantrelBuild::kLinux ? 200 : 60;
 }
 
 struct TaskShape {

@@ -1,6 +1,9 @@
 #include "expectations.h"
 
+#include <filesystem>
+
 #include "result_records.h"
+#include "sandbox.h"
 
 const char* const sandboxProjectName = "Sandbox Project";
 const char* const sandboxMasterUrl = "http://127.0.0.1/sandbox/";
@@ -18,7 +21,12 @@ std::string resourcesOf(const std::string& app) {
 }
 
 std::string descriptorOf(const std::string& processorModel, const std::string& app) {
-  return processorModel + ";" + sandboxProjectName + ";" + appLabel(app) + ";x86_64-pc-linux-gnu;";
+  // Vantrel's version is the bundle's platform; the workers are this
+  // machine's x86_64 programs.
+  std::string platform = app == vantrelAppName
+                             ? std::filesystem::path(bundleDir()).filename().string()
+                             : std::string("x86_64-pc-linux-gnu");
+  return processorModel + ";" + sandboxProjectName + ";" + appLabel(app) + ";" + platform + ";";
 }
 
 std::vector<std::string> linesEndingWith(const std::string& text, const std::string& suffix) {

@@ -4,6 +4,7 @@
 #include <str_replace.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -40,7 +41,12 @@ struct Connection {
 
 }  // namespace
 
-std::string bundleDir() { return VANTREL_BUNDLE_DIR; }
+// VANTREL_SANDBOX_BUNDLE_DIR runs another build's bundle (tests/aarch64: the
+// aarch64 bundle as a task of the arm64 client under qemu-user).
+std::string bundleDir() {
+  const char* other = std::getenv("VANTREL_SANDBOX_BUNDLE_DIR");
+  return other != nullptr && *other != '\0' ? other : VANTREL_BUNDLE_DIR;
+}
 
 std::vector<std::string> bundleLibraries() {
   std::vector<std::string> libraries;
@@ -75,6 +81,8 @@ Sandbox::Sandbox(int hostId) {
   project_.guiRpcPort = freeLoopbackPort();
   project_.apps.clear();
   project_.apps.push_back(application(vantrelAppName, "Vantrel", 0.01, bundleDir() + "/vantrel"));
+  // The application version's platform is the bundle's folder name.
+  project_.apps.back().platform = fs::path(bundleDir()).filename().string();
   project_.slotFiles[vantrelAppName] = bundleLibraries();
   // An observer must not take a processor from the tasks it observes, nor be
   // preempted (quit) by the client when their processors are all in use.

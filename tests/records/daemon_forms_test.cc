@@ -215,6 +215,10 @@ TEST(DaemonConfiguration, UploadNamesGiveTheResultsName) {
   };
   for (const Case& c : std::vector<Case>{
            {"/p/upload/1a/vantrel_wu_12_0", "vantrel_wu_12"},
+           {"/p/upload/1a/vantrel_wu_0_r1900736033_0", "vantrel_wu_0"},  // release 1.6
+           {"/p/upload/1a/vantrel_wu_0_r1900736033_12", "vantrel_wu_0"},
+           {"/p/upload/1a/wu_r5_0", "wu_r5"},  // no result number before "_r"
+           {"/p/upload/1a/wu_3_rx_0", "wu_3_rx"},
            {"../upload/3f/r_7_12", "r_7"},
            {"vantrel_wu_x", "vantrel_wu_x"},
            {"/p/upload/1a/name_", "name_"},

@@ -178,17 +178,24 @@ void writeSandbox(const std::string& dataDir, const SandboxProject& project) {
   writeSandbox(dataDir, std::vector<SandboxProject>{project});
 }
 
-void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects) {
+void writeClientConfig(const std::string& dataDir) {
   makeDirectories(dataDir);
+  // VANTREL_TEST_CLIENT_ALT_PLATFORM: a platform the client is to run besides
+  // its own (tests/aarch64: the arm64 client runs the sandbox's x86_64
+  // workers, which this machine's kernel runs natively).
+  const char* altPlatform = std::getenv("VANTREL_TEST_CLIENT_ALT_PLATFORM");
+  std::string extraOptions;
+  if (altPlatform != nullptr && *altPlatform != '\0')
+    extraOptions = "    <alt_platform>" + std::string(altPlatform) + "</alt_platform>\n";
   writeText(dataDir + "/cc_config.xml",
-            "<cc_config>\n<options>\n"
-            "    <allow_multiple_clients>1</allow_multiple_clients>\n"
-            "    <no_gpus>1</no_gpus>\n"
-            "    <skip_cpu_benchmarks>1</skip_cpu_benchmarks>\n"
-            "    <dont_contact_ref_site>1</dont_contact_ref_site>\n"
-            "    <no_info_fetch>1</no_info_fetch>\n"
-            "    <no_priority_change>1</no_priority_change>\n"
-            "</options>\n</cc_config>\n");
+            "<cc_config>\n<options>\n" + extraOptions +
+                "    <allow_multiple_clients>1</allow_multiple_clients>\n"
+                "    <no_gpus>1</no_gpus>\n"
+                "    <skip_cpu_benchmarks>1</skip_cpu_benchmarks>\n"
+                "    <dont_contact_ref_site>1</dont_contact_ref_site>\n"
+                "    <no_info_fetch>1</no_info_fetch>\n"
+                "    <no_priority_change>1</no_priority_change>\n"
+                "</options>\n</cc_config>\n");
   // Empty: control requests need no password.
   writeText(dataDir + "/gui_rpc_auth.cfg", "");
   // The default CPU limits suspend every task while anything else (a
@@ -198,6 +205,10 @@ void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>&
             "    <suspend_cpu_usage>0</suspend_cpu_usage>\n"
             "    <cpu_usage_limit>100</cpu_usage_limit>\n"
             "</global_preferences>\n");
+}
+
+void writeSandbox(const std::string& dataDir, const std::vector<SandboxProject>& projects) {
+  writeClientConfig(dataDir);
   std::vector<std::vector<long long>> allSizes;
   for (const SandboxProject& project : projects) {
     allSizes.push_back(writeProjectFiles(dataDir, project));

@@ -110,6 +110,10 @@ std::string sandboxClientState(const SandboxProject& project,
 std::string sandboxClientState(const std::vector<SandboxProject>& projects,
                                const std::vector<std::vector<long long>>& executableSizes);
 
+// Writes the client's own files into dataDir (created): cc_config.xml, an
+// empty gui_rpc_auth.cfg and global_prefs_override.xml; no project.
+void writeClientConfig(const std::string& dataDir);
+
 // Writes a complete data directory for project into dataDir: cc_config.xml,
 // an empty gui_rpc_auth.cfg, global_prefs_override.xml, the account file,
 // client_state.xml and the project directory with executables and inputs.

@@ -13,6 +13,11 @@ const char kWindowsExe[] = "";
 const char kWineProgram[] = "wine";
 const char kWinePrefix[] = "";
 #endif
+#ifdef VANTREL_AARCH64_EXE
+const char kAarch64Exe[] = VANTREL_AARCH64_EXE;
+#else
+const char kAarch64Exe[] = "";
+#endif
 
 // Wine is started through env(1) with its environment: the launcher script
 // and the loader exec in turn, so the PID stays the Windows process's.
@@ -21,6 +26,13 @@ std::string launch(VantrelBuild build, const std::vector<std::string>& arguments
   if (build == VantrelBuild::kLinux) {
     *programArguments = arguments;
     return VANTREL_EXE;
+  }
+  if (build == VantrelBuild::kAarch64) {
+    if (!aarch64BuildConfigured()) {
+      ADD_FAILURE() << "no aarch64 build: configure the tests with -DVANTREL_AARCH64_BUILD_DIR=...";
+    }
+    *programArguments = arguments;
+    return kAarch64Exe;
   }
   if (!windowsBuildConfigured()) {
     ADD_FAILURE() << "no Windows build: configure the tests with -DVANTREL_WINDOWS_EXE=...";
@@ -34,13 +46,33 @@ std::string launch(VantrelBuild build, const std::vector<std::string>& arguments
 }  // namespace
 
 const char* buildName(VantrelBuild build) {
-  return build == VantrelBuild::kLinux ? "linux" : "windows";
+  switch (build) {
+    case VantrelBuild::kWindows:
+      return "windows";
+    case VantrelBuild::kAarch64:
+      return "aarch64";
+    default:
+      return "linux";
+  }
 }
 
 bool windowsBuildConfigured() { return kWindowsExe[0] != '\0'; }
 
+bool aarch64BuildConfigured() { return kAarch64Exe[0] != '\0'; }
+
+bool buildConfigured(VantrelBuild build) {
+  switch (build) {
+    case VantrelBuild::kWindows:
+      return windowsBuildConfigured();
+    case VantrelBuild::kAarch64:
+      return aarch64BuildConfigured();
+    default:
+      return true;
+  }
+}
+
 std::string programPath(VantrelBuild build, const std::string& path) {
-  if (build == VantrelBuild::kLinux) return path;
+  if (build != VantrelBuild::kWindows) return path;
   std::string windows = "Z:" + path;
   for (char& c : windows) {
     if (c == '/') c = '\\';

@@ -1,5 +1,7 @@
 // The vantrel program as whole-program tests run it: the Linux build's own
-// executable, or the Windows build's vantrel.exe run by Wine. Arguments that
+// executable, the Windows build's vantrel.exe run by Wine, or the aarch64
+// bundle's vantrel, which the kernel hands to qemu-user (binfmt) with the
+// QEMU_LD_PREFIX of the test's environment. Arguments that
 // name a directory are given to vantrel.exe as Windows names it (the Z: drive
 // Wine maps to "/", backslashes), as a Windows BOINC client would hand them.
 //
@@ -21,27 +23,38 @@
 
 #include "support/child_process.h"
 
-enum class VantrelBuild { kLinux, kWindows };
+enum class VantrelBuild { kLinux, kWindows, kAarch64 };
 
 // The build a test program's whole-program tests run: the Windows build in
 // the programs compiled with VANTREL_TEST_WINDOWS_BUILD (tests/wine), the
-// Linux build in all others. Inline, so that each program sees its own.
+// aarch64 build in those compiled with VANTREL_TEST_AARCH64_BUILD
+// (tests/aarch64), the Linux build in all others. Inline, so that each
+// program sees its own.
 inline VantrelBuild testedBuild() {
-#ifdef VANTREL_TEST_WINDOWS_BUILD
+#if defined(VANTREL_TEST_WINDOWS_BUILD)
   return VantrelBuild::kWindows;
+#elif defined(VANTREL_TEST_AARCH64_BUILD)
+  return VantrelBuild::kAarch64;
 #else
   return VantrelBuild::kLinux;
 #endif
 }
 
-// "linux" or "windows", for messages and test names.
+// "linux", "windows" or "aarch64", for messages and test names.
 const char* buildName(VantrelBuild build);
 
 // True when this test build knows a Windows executable.
 bool windowsBuildConfigured();
 
-// A path of this machine as the build's program names it: unchanged for the
-// Linux build, "Z:\dir\file" for the Windows build.
+// True when this test build knows an aarch64 executable.
+bool aarch64BuildConfigured();
+
+// True when the test build knows the executable of build (the Linux build's
+// always).
+bool buildConfigured(VantrelBuild build);
+
+// A path of this machine as the build's program names it: "Z:\dir\file" for
+// the Windows build, unchanged for the others.
 std::string programPath(VantrelBuild build, const std::string& path);
 
 // The test-mode command line: -t DATA_DIR -p PORT -c CYCLE -n COUNT.

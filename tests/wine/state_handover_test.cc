@@ -1,5 +1,8 @@
 // The checkpoint and the cache handed from one build to the other in the same
-// slot: a task run by one build is killed after a few saved cycles, as a
+// slot (the Linux build and the build this program tests: the Windows build
+// under Wine in tests/wine, the aarch64 build under qemu-user in
+// tests/aarch64, where the files cross from one processor architecture to
+// the other): a task run by one build is killed after a few saved cycles, as a
 // client stops a task without warning, and the other build resumes it there,
 // in both directions. The files are one format byte for byte: what either
 // build writes loads through the Linux build's own reader and saves again as
@@ -99,7 +102,7 @@ class StateHandover : public ::testing::TestWithParam<Handover> {
 
 TEST_P(StateHandover, TheOtherBuildResumesFromTheSavedFiles) {
   const Handover handover = GetParam();
-  ASSERT_TRUE(windowsBuildConfigured());
+  ASSERT_TRUE(buildConfigured(testedBuild()));
 
   CheckpointView handed = runUntilSaved(handover.first, 3);
   ASSERT_FALSE(HasFailure());
@@ -146,8 +149,8 @@ TEST_P(StateHandover, TheOtherBuildResumesFromTheSavedFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StateHandover,
-                         ::testing::Values(Handover{VantrelBuild::kLinux, VantrelBuild::kWindows},
-                                           Handover{VantrelBuild::kWindows, VantrelBuild::kLinux}),
+                         ::testing::Values(Handover{VantrelBuild::kLinux, testedBuild()},
+                                           Handover{testedBuild(), VantrelBuild::kLinux}),
                          handoverName);
 
 }  // namespace
