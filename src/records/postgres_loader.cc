@@ -12,6 +12,7 @@
 #include "records/exit_codes.h"
 #include "records/postgres_session.h"
 #include "records/schema.h"
+#include "records/task_summary.h"
 #include "records/text_encoding.h"
 
 namespace {
@@ -118,22 +119,33 @@ class CopyStream {
   void text(const std::string& value) {
     const std::string utf8 = isUtf8(value) ? std::string() : asUtf8(value);
     const std::string& source = utf8.empty() ? value : utf8;
-    for (char c : source) {
-      switch (c) {
-        case '\\':
-          buffer_ += "\\\\";
-          break;
-        case '\t':
-          buffer_ += "\\t";
-          break;
-        case '\n':
-          buffer_ += "\\n";
-          break;
-        case '\r':
-          buffer_ += "\\r";
-          break;
-        default:
-          buffer_ += c;
+    // Runs without a character to escape go in whole, cut at the chunk size.
+    for (size_t at = 0; at < source.size();) {
+      size_t plain = std::min(source.find_first_of("\\\t\n\r", at), source.size());
+      plain = std::min(plain, at + (kCopyChunkBytes - std::min(buffer_.size(), kCopyChunkBytes)));
+      buffer_.append(source, at, plain - at);
+      at = plain;
+      if (at < source.size()) {
+        switch (source[at]) {
+          case '\\':
+            buffer_ += "\\\\";
+            ++at;
+            break;
+          case '\t':
+            buffer_ += "\\t";
+            ++at;
+            break;
+          case '\n':
+            buffer_ += "\\n";
+            ++at;
+            break;
+          case '\r':
+            buffer_ += "\\r";
+            ++at;
+            break;
+          default:
+            break;
+        }
       }
       if (buffer_.size() >= kCopyChunkBytes) flush();
     }
@@ -266,7 +278,7 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
     code = copyRecords(s, &layout, records, fileId, file.path);
     if (code != kExitOk) return code;
   }
-  return kExitOk;
+  return run(s, "summing up the tasks", taskSummaryFill(Dialect::kPostgres, false), {fileId});
 }
 
 // Loaders of the same result wait here for each other; the second then
@@ -280,7 +292,12 @@ int lockResult(const Session& s, const std::vector<std::string>& name) {
 }
 
 int deleteRows(const Session& s, const std::vector<std::string>& name) {
-  int code = kExitOk;
+  // A result loaded for the first time, as nearly every one is, has no rows
+  // to look for in each table (the result's lock is held: none can come).
+  std::string loaded;
+  int code = run(s, "looking for earlier files",
+                 "SELECT 1 FROM result_file WHERE result_name = $1 LIMIT 1", name, &loaded);
+  if (code != kExitOk || loaded.empty()) return code;
   for (const std::string& table : fileTables()) {
     if (code != kExitOk) return code;
     code = run(s, "deleting earlier rows",

@@ -1,9 +1,8 @@
 #include "records/record_line.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -13,16 +12,16 @@ using Fields = std::vector<std::string_view>;
 
 Fields splitFields(std::string_view text) {
   Fields fields;
+  // Fields are short (a sample is a few digits): a plain scan beats a
+  // library search per field.
   size_t start = 0;
-  while (true) {
-    size_t end = text.find(';', start);
-    if (end == std::string_view::npos) {
-      fields.push_back(text.substr(start));
-      return fields;
-    }
-    fields.push_back(text.substr(start, end - start));
-    start = end + 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ';') continue;
+    fields.push_back(text.substr(start, i - start));
+    start = i + 1;
   }
+  fields.push_back(text.substr(start));
+  return fields;
 }
 
 // The fields first..last (inclusive) joined again by ";".
@@ -39,6 +38,23 @@ bool isInteger(std::string_view text) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
   return true;
+}
+
+enum class IntegerReading { kNumber, kNotAnInteger, kOutOfRange };
+
+// An integer field: an optional "-" and 1 to 19 digits, within int64_t.
+// Read in place: a series of a thousand samples allocates nothing here.
+IntegerReading readInteger(std::string_view text, int64_t& value) {
+  if (!isInteger(text)) return IntegerReading::kNotAnInteger;
+  bool negative = text[0] == '-';
+  uint64_t magnitude = 0;  // 19 digits fit
+  for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  constexpr uint64_t kMost = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (magnitude > kMost + (negative ? 1 : 0)) return IntegerReading::kOutOfRange;
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return IntegerReading::kNumber;
 }
 
 // Fills record.values one column at a time, checking each text against the
@@ -76,12 +92,19 @@ class Builder {
   }
 
   void push(std::vector<Value>& into, std::string_view value, const char* what) {
-    Value v{std::string(value)};
-    if (!isInteger(value)) return fail(std::string(what) + " is not an integer", value);
-    errno = 0;
-    v.integer = std::strtoll(v.text.c_str(), nullptr, 10);
-    if (errno == ERANGE) return fail(std::string(what) + " is out of range", value);
-    into.push_back(std::move(v));
+    int64_t number = 0;
+    switch (readInteger(value, number)) {
+      case IntegerReading::kNumber: {
+        Value v{std::string(value)};
+        v.integer = number;
+        into.push_back(std::move(v));
+        return;
+      }
+      case IntegerReading::kOutOfRange:
+        return fail(std::string(what) + " is out of range", value);
+      case IntegerReading::kNotAnInteger:
+        return fail(std::string(what) + " is not an integer", value);
+    }
   }
   void pushReal(std::vector<Value>& into, std::string_view value, const char* what) {
     Value v{std::string(value)};
@@ -225,36 +248,57 @@ LineMatch parseUnstamped(const Fields& f, Record& record, Builder& b, std::strin
 void series(const Fields& f, size_t first, Record& record, Builder& b) {
   b.descriptor(f, first);
   // Each sample is checked and compared, not kept: a record of a million
-  // samples takes no more memory than its line.
-  Value greatest[2];
-  bool any = false;
-  std::vector<Value> sample;
+  // samples takes no more memory than its line. The greatest of each part
+  // is the first sample that no later one exceeds.
+  struct Greatest {
+    std::string_view text;
+    int64_t integer = 0;
+    double real = 0;
+  } greatest[2];
+  const bool real = record.type == RecordType::kOccupation;
   for (size_t i = first + 5; i < f.size() && b.ok(); ++i) {
-    sample.clear();
-    if (record.type == RecordType::kConso) {
-      b.push(sample, f[i], "working-set sample");
-    } else if (record.type == RecordType::kOccupation) {
-      b.pushReal(sample, f[i], "slot size sample");
-    } else {
+    std::string_view parts[2] = {f[i], {}};
+    size_t count = 1;
+    int64_t integers[2] = {0, 0};
+    double reals[2] = {0, 0};
+    if (record.type == RecordType::kCheck) {
       size_t bar = f[i].find('|');
       if (bar == std::string_view::npos) return b.fail("CPU time sample without \"|\"", f[i]);
-      b.push(sample, f[i].substr(0, bar), "CPU time sample");
-      b.push(sample, f[i].substr(bar + 1), "checkpoint CPU time sample");
+      parts[0] = f[i].substr(0, bar);
+      parts[1] = f[i].substr(bar + 1);
+      count = 2;
+      const char* what[2] = {"CPU time sample", "checkpoint CPU time sample"};
+      for (size_t c = 0; c < 2; ++c) {
+        if (readInteger(parts[c], integers[c]) != IntegerReading::kNumber) {
+          std::vector<Value> told;
+          return b.push(told, parts[c], what[c]);
+        }
+      }
+    } else if (real) {
+      if (readReal(parts[0], reals[0]) != RealReading::kNumber) {
+        std::vector<Value> told;
+        return b.pushReal(told, parts[0], "slot size sample");
+      }
+    } else if (readInteger(parts[0], integers[0]) != IntegerReading::kNumber) {
+      std::vector<Value> told;
+      return b.push(told, parts[0], "working-set sample");
     }
-    for (size_t c = 0; c < sample.size(); ++c) {
-      bool larger = !any || (record.type == RecordType::kOccupation
-                                 ? sample[c].real > greatest[c].real
-                                 : sample[c].integer > greatest[c].integer);
-      if (larger) greatest[c] = std::move(sample[c]);
+    for (size_t c = 0; c < count; ++c) {
+      bool larger = i == first + 5 ||
+                    (real ? reals[c] > greatest[c].real : integers[c] > greatest[c].integer);
+      if (larger) greatest[c] = {parts[c], integers[c], reals[c]};
     }
-    any = true;
   }
   if (!b.ok()) return;
   Value count{std::to_string(f.size() - first - 5)};
   count.integer = static_cast<int64_t>(f.size() - first - 5);
   record.values.push_back(std::move(count));
-  record.values.push_back(std::move(greatest[0]));
-  if (record.type == RecordType::kCheck) record.values.push_back(std::move(greatest[1]));
+  for (size_t c = 0; c < (record.type == RecordType::kCheck ? 2u : 1u); ++c) {
+    Value value{std::string(greatest[c].text)};
+    value.integer = greatest[c].integer;
+    value.real = greatest[c].real;
+    record.values.push_back(std::move(value));
+  }
   b.text(joined(f, first + 5, f.size() - 1));
 }
 
@@ -379,20 +423,27 @@ LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string&
 RealReading readReal(std::string_view text, double& value) {
   value = 0;
   // Decimal forms only ("%f", "%g"): both databases read them alike.
-  bool digitFirst = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) &&
-                    text.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  bool digitFirst = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+  for (size_t i = 0; i < text.size() && digitFirst; ++i) {
+    char c = text[i];
+    digitFirst = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  }
   if (!digitFirst) return RealReading::kNotANumber;
-  std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  double parsed = std::strtod(copy.c_str(), &end);
-  bool rangeError = errno == ERANGE;
-  if (end != copy.c_str() + copy.size()) return RealReading::kNotANumber;
+  // Correctly rounded and independent of the locale, as strtod in "C".
+  double parsed = 0;
+  const char* end = text.data() + text.size();
+  std::from_chars_result read = std::from_chars(text.data(), end, parsed);
+  if (read.ptr != end) return RealReading::kNotANumber;
+  if (read.ec == std::errc::invalid_argument) return RealReading::kNotANumber;
   // What overflows or underflows a double, or falls among the subnormal
   // numbers, is refused: PostgreSQL's double precision refuses the first
   // two, SQLite would keep 0 or infinity, and no measure of Vantrel's lies
-  // there.
-  if (rangeError || !std::isfinite(parsed) ||
+  // there. A zero read from a mantissa with a digit other than 0 underflowed.
+  bool underflow = false;
+  for (size_t i = 0; parsed == 0 && i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    underflow = underflow || (text[i] >= '1' && text[i] <= '9');
+  }
+  if (read.ec == std::errc::result_out_of_range || underflow || !std::isfinite(parsed) ||
       (parsed != 0 && std::fabs(parsed) < std::numeric_limits<double>::min())) {
     return RealReading::kOutOfRange;
   }

@@ -1,5 +1,7 @@
 #include "records/report_queries.h"
 
+#include <algorithm>
+
 namespace {
 
 // Seconds of the day of a log prefix ("HH:MM:SS (pid):"), NULL when the
@@ -26,6 +28,13 @@ std::string inTimeRange(const std::string& column) {
   return column + " BETWEEN 0 AND " + n(kLatestTime);
 }
 
+// PostgreSQL never gathers statistics on a temporary table by itself; without
+// them it takes a table of thousands of rows for one and may rescan a whole
+// table once per row. SQLite plans well without them (no step: "").
+std::string analyzed(Dialect dialect, const std::string& table) {
+  return dialect == Dialect::kPostgres ? "ANALYZE " + table : "";
+}
+
 // The narrowing and the tasks' final values, computed once into temporary
 // tables of the session that every query then reads. Every step is a scan,
 // a sort or a join on keys (no subquery per row), so that the work grows
@@ -34,15 +43,15 @@ std::string inTimeRange(const std::string& column) {
 //   report_left:   what the page leaves out, and how much (shown on it)
 //   report_host:   each result file's host id (-1 when it has none)
 //   report_task:   the covered tasks, one row per task of a run (result name
-//                  within a result file), from its first sighting to its run
-//                  record (accounting, or the final phase when it still ran);
-//                  tasks whose times a chart cannot show are left out
+//                  within a result file) with their final values, from
+//                  task_summary, which the load wrote; tasks whose times a
+//                  chart cannot show are left out
 //   report_file:   the covered runs
-//   report_acct:   the accounting records of their finished tasks (series
-//                  reduced to one row per record), each with the line of its
-//                  task's run record: a task's accounting records are
-//                  contiguous and end with it
-//   report_fin:    the covered tasks with their final values
+//   report_series_file, report_acct: the files of the tasks whose series
+//                  are drawn, and their accounting records (series reduced
+//                  to one row per record), each with the line of its task's
+//                  run record: a task's accounting records are contiguous
+//                  and end with it
 //   report_run, report_shown: the covered runs with their spans, and the
 //                  latest ones, drawn as timelines
 //   report_clock, report_anchor, report_event: the cycle and restart marks
@@ -63,22 +72,7 @@ std::vector<std::string> preparation(Dialect dialect) {
   FROM result_file f LEFT JOIN (SELECT file_id, min(hostid) AS hostid FROM hostid GROUP BY file_id) h
     ON h.file_id = f.file_id)",
       R"(CREATE TEMP TABLE report_task AS
-WITH task AS (
-  SELECT file_id, result_name, min(project) AS project, min(app) AS app,
-         min(friendly_name) AS friendly_name, min(time) AS first_seen,
-         max(CASE WHEN accounted = 1 THEN time END) AS end_time,
-         min(final_phase) AS final_phase, max(weight) AS weight, max(run_line) AS run_line,
-         max(resources) AS resources
-  FROM (SELECT x.*, d.project, d.app, d.friendly_name
-        FROM (SELECT file_id, result_name, descriptor_id, time, 0 AS accounted,
-                     CAST(NULL AS BIGINT) AS final_phase, CAST(NULL AS BIGINT) AS weight,
-                     CAST(NULL AS BIGINT) AS run_line, resources FROM resources
-              UNION ALL
-              SELECT file_id, result_name, descriptor_id, time, 1, final_phase, weight, line,
-                     resources FROM run) x
-        JOIN descriptor d ON d.file_id = x.file_id AND d.descriptor_id = x.descriptor_id) y
-  GROUP BY file_id, result_name)
-SELECT t.*, h.hostid FROM task t JOIN report_host h ON h.file_id = t.file_id
+SELECT t.*, h.hostid FROM task_summary t JOIN report_host h ON h.file_id = t.file_id
   CROSS JOIN report_params p
 WHERE (p.host IS NULL OR h.hostid = p.host)
   AND (p.project IS NULL OR t.project = p.project)
@@ -92,6 +86,7 @@ WHERE (p.host IS NULL OR h.hostid = p.host)
       "DELETE FROM report_task WHERE NOT (" + inTimeRange("first_seen") +
           ") OR (end_time IS NOT NULL AND NOT (" + inTimeRange("end_time") + "))",
       "CREATE INDEX report_task_file ON report_task (file_id, run_line)",
+      analyzed(dialect, "report_task"),
       R"(CREATE TEMP TABLE report_file AS
 SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid
 FROM result_file f JOIN report_host h ON h.file_id = f.file_id CROSS JOIN report_params p
@@ -99,33 +94,40 @@ WHERE (p.host IS NULL OR h.hostid = p.host)
   AND ((p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)
        OR f.file_id IN (SELECT file_id FROM report_task)))",
       "CREATE INDEX report_file_id ON report_file (file_id)",
+      analyzed(dialect, "report_file"),
       R"(INSERT INTO report_left SELECT 'new-work records with a time stamp outside the years 1970 to 9999', count(*)
 FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
   AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
           inTimeRange("n.time") + ")",
-      // The run line of an accounting record: the least run line after it in
+      // The files of the tasks whose series are drawn, and the run line of
+      // each of their accounting records: the least run line after it in
       // its process start, read off one sort of both (latest first).
+      "CREATE TEMP TABLE report_series_file AS SELECT DISTINCT file_id FROM (SELECT file_id "
+      "FROM report_task WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR "
+      "occupation_samples IS NOT NULL ORDER BY coalesce(end_time, first_seen) DESC, file_id "
+      "DESC, result_name LIMIT " +
+          n(kSeriesTasks) + ") p",
       R"(CREATE TEMP TABLE report_acct AS
 WITH acct_raw AS (
   SELECT file_id, segment, line, time, 'upload' AS kind, CAST(output_bytes AS )" +
           real + R"() AS v1,
          CAST(final_cpu_time AS )" +
           real + R"() AS v2, CAST(NULL AS )" + real + R"() AS v3
-  FROM upload WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM upload WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'download', input_bytes, final_cpu_time, NULL
-  FROM download WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM download WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'duree', final_cpu_time, final_elapsed_time, NULL
-  FROM duree WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM duree WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'conso', max_working_set, sample_count, NULL
-  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'check', max_cpu_time, sample_count,
          max_checkpoint_cpu_time
-  FROM check_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM check_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'occupation', max_slot_kib, sample_count, NULL
-  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_file)
+  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_series_file)
   UNION ALL SELECT file_id, segment, line, time, 'run', NULL, NULL, NULL
-  FROM run WHERE file_id IN (SELECT file_id FROM report_file)),
+  FROM run WHERE file_id IN (SELECT file_id FROM report_series_file)),
 scanned AS (
   SELECT a.*, min(CASE WHEN a.kind = 'run' THEN a.line END) OVER (
            PARTITION BY a.file_id, a.segment ORDER BY a.line DESC ROWS UNBOUNDED PRECEDING)
@@ -134,35 +136,24 @@ scanned AS (
 SELECT file_id, segment, line, time, kind, v1, v2, v3, run_line FROM scanned
 WHERE kind <> 'run')",
       "CREATE INDEX report_acct_task ON report_acct (file_id, run_line)",
-      R"(CREATE TEMP TABLE report_fin AS
-SELECT t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-       t.end_time, t.final_phase, t.weight, t.run_line,
-       max(CASE WHEN a.kind = 'upload' THEN a.v1 END) AS upload_bytes,
-       max(CASE WHEN a.kind = 'download' THEN a.v1 END) AS download_bytes,
-       coalesce(max(CASE WHEN a.kind = 'duree' THEN a.v1 END),
-                max(CASE WHEN a.kind = 'upload' THEN a.v2 END)) AS final_cpu,
-       max(CASE WHEN a.kind = 'duree' THEN a.v2 END) AS final_elapsed,
-       max(CASE WHEN a.kind = 'conso' THEN a.v1 END) AS peak_working_set,
-       max(CASE WHEN a.kind = 'conso' THEN a.v2 END) AS conso_samples,
-       max(CASE WHEN a.kind = 'check' THEN a.v2 END) AS check_samples,
-       max(CASE WHEN a.kind = 'check' THEN a.v3 END) AS last_checkpoint,
-       max(CASE WHEN a.kind = 'occupation' THEN a.v1 END) AS peak_slot_kib,
-       max(CASE WHEN a.kind = 'occupation' THEN a.v2 END) AS occupation_samples
-FROM report_task t LEFT JOIN report_acct a ON a.file_id = t.file_id AND a.run_line = t.run_line
-GROUP BY t.file_id, t.result_name, t.hostid, t.project, t.app, t.friendly_name, t.first_seen,
-         t.end_time, t.final_phase, t.weight, t.run_line)",
       R"(CREATE TEMP TABLE report_run AS
 SELECT f.file_id, f.result_name, f.hostid, f.segment_count, f.cut_writes,
-       coalesce(c.cycles, 0) AS cycles, coalesce(t.tasks, 0) AS tasks, t.first_time, t.last_time
+       coalesce(t.tasks, 0) AS tasks, t.first_time, t.last_time
 FROM report_file f
-LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle GROUP BY file_id) c
-  ON c.file_id = f.file_id
 LEFT JOIN (SELECT file_id, count(*) AS tasks, min(first_seen) AS first_time,
                   max(coalesce(end_time, first_seen)) AS last_time
            FROM report_task GROUP BY file_id) t ON t.file_id = f.file_id)",
+      // The cycles are counted for the runs drawn alone.
       R"(CREATE TEMP TABLE report_shown AS
-SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
-          n(kTimelineRuns),
+SELECT r.file_id, r.result_name, r.hostid, r.segment_count, r.cut_writes,
+       coalesce(c.cycles, 0) AS cycles, r.tasks, r.first_time, r.last_time
+FROM (SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+          n(kTimelineRuns) + R"() r
+LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle
+           WHERE file_id IN (SELECT file_id FROM (SELECT file_id FROM report_run
+                             ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+          n(kTimelineRuns) + R"() l)
+           GROUP BY file_id) c ON c.file_id = r.file_id)",
       "INSERT INTO report_left SELECT 'task bars of the runs drawn (the first " +
           n(kTimelineTasks) + " of each run are)', coalesce(sum(CASE WHEN tasks > " +
           n(kTimelineTasks) + " THEN tasks - " + n(kTimelineTasks) +
@@ -174,22 +165,22 @@ SELECT hostid FROM (SELECT DISTINCT hostid FROM report_file) h ORDER BY hostid L
           " by host id are)', (SELECT count(DISTINCT hostid) FROM report_file) - (SELECT "
           "count(*) FROM report_listed_host)",
       R"(CREATE TEMP TABLE report_app AS
-SELECT project, app, friendly_name, count(*) AS tasks FROM report_fin
+SELECT project, app, friendly_name, count(*) AS tasks FROM report_task
 GROUP BY project, app, friendly_name ORDER BY count(*) DESC, project, app, friendly_name LIMIT )" +
           n(kListedApps),
       "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
           " with the most tasks are; the charts draw the first " + n(kChartApps) +
           ")', (SELECT count(*) FROM (SELECT DISTINCT project, app, friendly_name FROM "
-          "report_fin) a) - (SELECT count(*) FROM report_app)",
+          "report_task) a) - (SELECT count(*) FROM report_app)",
       "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
       "negative or above " +
           n(kMaxCpuPerElapsed) +
-          "', count(*) FROM report_fin WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu "
+          "', count(*) FROM report_task WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu "
           "IS NOT NULL AND NOT (final_cpu / final_elapsed BETWEEN 0 AND " +
           n(kMaxCpuPerElapsed) + ")",
       "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
           n(static_cast<long long>(kMaxPeakMib)) +
-          " MiB', count(*) FROM report_fin WHERE peak_working_set IS NOT NULL AND NOT "
+          " MiB', count(*) FROM report_task WHERE peak_working_set IS NOT NULL AND NOT "
           "(peak_working_set / 1048576.0 BETWEEN 0 AND " +
           n(static_cast<long long>(kMaxPeakMib)) + ")",
   };
@@ -264,14 +255,18 @@ WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
       "(PARTITION BY file_id, kind ORDER BY number, time) AS k FROM report_event) e "
       "WHERE k > " +
       n(kTimelineMarks));
+  steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
   return steps;
 }
 
-// The queries' names for the temporary tables.
-const char* const kSelection = R"(WITH params AS (SELECT * FROM report_params),
-sel_task AS (SELECT * FROM report_task), sel_file AS (SELECT * FROM report_file),
-acct AS (SELECT * FROM report_acct), fin AS (SELECT * FROM report_fin),
-shown AS (SELECT * FROM report_shown)
+// The queries' names for the temporary tables: names only, never copies
+// (a table named twice in a query would otherwise be copied whole first).
+const char* const kSelection = R"(WITH params AS NOT MATERIALIZED (SELECT * FROM report_params),
+sel_task AS NOT MATERIALIZED (SELECT * FROM report_task),
+sel_file AS NOT MATERIALIZED (SELECT * FROM report_file),
+acct AS NOT MATERIALIZED (SELECT * FROM report_acct),
+fin AS NOT MATERIALIZED (SELECT * FROM report_task),
+shown AS NOT MATERIALIZED (SELECT * FROM report_shown)
 )";
 
 // Project, application and time narrowing of a table with those columns.
@@ -325,7 +320,7 @@ packed AS (
 nice(w) AS (VALUES (0.01), (0.02), (0.05), (0.1), (0.2), (0.5), (1.0), (2.0), (5.0), (10.0),
   (20.0), (50.0), (100.0), (200.0), (500.0), (1000.0), (2000.0), (5000.0), (10000.0),
   (20000.0), (50000.0), (100000.0)),
-bin_width AS (
+bin_width AS MATERIALIZED (
   SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n
           WHERE n.w * 20 >= (SELECT max(mib) FROM peaks)) AS w)
 )";
@@ -340,7 +335,7 @@ bin_width AS (
   WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu IS NOT NULL
     AND final_cpu / final_elapsed BETWEEN 0 AND )" +
                              n(kMaxCpuPerElapsed) + " AND " + inChartApps + R"(),
-ratio_width AS (
+ratio_width AS MATERIALIZED (
   SELECT CASE WHEN max(r) <= 4 THEN 0.1 WHEN max(r) <= 8 THEN 0.2 WHEN max(r) <= 20 THEN 0.5
               WHEN max(r) <= 40 THEN 1.0 WHEN max(r) <= 80 THEN 2.0 ELSE 10.0 END AS w
   FROM ratio)

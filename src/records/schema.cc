@@ -1,5 +1,7 @@
 #include "records/schema.h"
 
+#include "records/task_summary.h"
+
 namespace {
 
 std::string typeName(ColumnType type, Dialect dialect) {
@@ -38,6 +40,7 @@ std::vector<std::string> fileTables() {
   std::vector<std::string> tables;
   for (const RecordLayout& layout : recordLayouts()) tables.push_back(layout.table);
   tables.push_back("descriptor");
+  tables.push_back("task_summary");
   return tables;
 }
 
@@ -126,6 +129,7 @@ std::vector<std::string> schemaStatements(Dialect dialect) {
   for (const RecordLayout& layout : recordLayouts()) {
     for (std::string& statement : recordTable(layout, dialect)) statements.push_back(statement);
   }
+  for (std::string& statement : taskSummaryTable(dialect)) statements.push_back(statement);
   return statements;
 }
 
@@ -245,6 +249,13 @@ std::vector<std::string> upgradeFrom2(Dialect dialect) {
   return statements;
 }
 
+// From version 3 to 4: the task summaries of every file loaded.
+std::vector<std::string> upgradeFrom3(Dialect dialect) {
+  std::vector<std::string> statements = taskSummaryTable(dialect);
+  statements.push_back(taskSummaryFill(dialect, true));
+  return statements;
+}
+
 }  // namespace
 
 std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
@@ -252,7 +263,7 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
   if (from < 1 || from >= kSchemaVersion) return statements;
   // One step per version, oldest first.
   using Step = std::vector<std::string> (*)(Dialect);
-  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2};
+  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2, upgradeFrom3};
   for (int version = from; version < kSchemaVersion; ++version) {
     for (std::string& statement : steps[version - 1](dialect)) statements.push_back(statement);
   }

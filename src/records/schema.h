@@ -13,6 +13,10 @@
 // also keeps each task descriptor once per file (descriptor: file_id,
 // descriptor_id and the six texts), where the rows of versions 1 and 2
 // repeated the six texts.
+//
+// Version 4 adds task_summary (task_summary.h): one row per task with its
+// final values, written by the load, which the report reads instead of every
+// record of every task.
 #ifndef VANTREL_RECORDS_SCHEMA_H
 #define VANTREL_RECORDS_SCHEMA_H
 
@@ -21,7 +25,7 @@
 
 #include "records/record_types.h"
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 enum class Dialect { kSqlite, kPostgres };
 
@@ -44,7 +48,7 @@ std::string schemaVersionProblem(int found);
 std::vector<std::string> tableColumns(const RecordLayout& layout);
 
 // The tables whose rows belong to a result file (file_id): every record
-// table, and descriptor.
+// table, descriptor and task_summary.
 std::vector<std::string> fileTables();
 
 // "a, b, c" of tableColumns.

@@ -9,6 +9,7 @@
 #include "records/exit_codes.h"
 #include "records/schema.h"
 #include "records/sqlite_database.h"
+#include "records/task_summary.h"
 #include "records/text_encoding.h"
 
 namespace {
@@ -186,6 +187,15 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
   bindText(rejection.get(), 1, resultName);
   code = stepToDone(db, path, rejection.get(), "deleting an earlier rejection");
   if (code != kExitOk) return code;
+  // A result loaded for the first time, as nearly every one is, has no rows
+  // to look for in each table.
+  Statement loaded;
+  code = prepare(db, path, "SELECT 1 FROM result_file WHERE result_name = ?1 LIMIT 1", loaded);
+  if (code != kExitOk) return code;
+  bindText(loaded.get(), 1, resultName);
+  int found = sqlite3_step(loaded.get());
+  if (found == SQLITE_DONE) return kExitOk;
+  if (found != SQLITE_ROW) return fail(db, path, "looking for earlier files");
   for (const std::string& table : fileTables()) {
     Statement erase;
     code = prepare(db, path,
@@ -260,7 +270,11 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
     code = stepToDone(db, path, s, "inserting a record");
     if (code != kExitOk) return code;
   }
-  return kExitOk;
+  Statement summary;
+  code = prepare(db, path, taskSummaryFill(Dialect::kSqlite, false), summary);
+  if (code != kExitOk) return code;
+  sqlite3_bind_int64(summary.get(), 1, fileId);
+  return stepToDone(db, path, summary.get(), "summing up the tasks");
 }
 
 int prepareInserts(sqlite3* db, const std::string& path, std::vector<Statement>& inserts) {

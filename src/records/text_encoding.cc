@@ -1,5 +1,8 @@
 #include "records/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Length of the valid UTF-8 sequence at text[i], 0 when there is none
@@ -27,7 +30,14 @@ size_t sequenceLength(std::string_view text, size_t i) {
 }  // namespace
 
 bool isUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
+  // ASCII, eight bytes at a time: the packed series are most of a file.
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (i < text.size()) {
     size_t length = sequenceLength(text, i);
     if (length == 0) return false;
     i += length;

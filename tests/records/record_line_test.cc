@@ -168,6 +168,31 @@ TEST(RecordLine, NumbersAreParsedForTheirColumns) {
   EXPECT_EQ(record.values[9].integer, -3);
   EXPECT_EQ(record.values[10].integer, 7);
   EXPECT_EQ(record.values[11].text, "-3|7");
+  // The greatest value of each part is the first sample that no later one
+  // exceeds, across the whole range of the column.
+  struct Series {
+    std::string line;
+    std::vector<std::string> greatest;  // texts
+    std::vector<double> values;
+  };
+  const std::vector<Series> series = {
+      {"1797418302;conso|w;" + kDescriptor + ";5;-9223372036854775808;9223372036854775807;7",
+       {"9223372036854775807"},
+       {9223372036854775807.0}},
+      {"1797418302;check|w;" + kDescriptor + ";3|9;8|1;08|12", {"8", "12"}, {8, 12}},
+      {"1797418302;occupation;" + kDescriptor + ";1.5;2.5e3;2500;-0", {"2.5e3"}, {2500}},
+  };
+  for (const Series& c : series) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(parseRecordLine(c.line, record, reason), LineMatch::kRecord) << reason;
+    size_t at = record.values.size() - 1 - c.greatest.size();
+    for (size_t i = 0; i < c.greatest.size(); ++i) {
+      const Value& v = record.values[at + i];
+      EXPECT_EQ(v.text, c.greatest[i]);
+      EXPECT_EQ(record.type == RecordType::kOccupation ? v.real : static_cast<double>(v.integer),
+                c.values[i]);
+    }
+  }
   ASSERT_EQ(parseRecordLine("Credit_cycle;7.250000;8", record, reason), LineMatch::kRecord);
   EXPECT_DOUBLE_EQ(record.values[0].real, 7.25);
 }
@@ -202,6 +227,18 @@ TEST(RecordLine, RejectsWrongFieldsAndUnknownLines) {
       {"10:51:11 (7134): cycleX", LineMatch::kUnknownTag, ""},
       {"Activetask\tonly;three;fields", LineMatch::kMalformed, "Activetask record has 3"},
       {"1797418266;delai;P;a|A;;99999999999999999999;2", LineMatch::kMalformed, "not an integer"},
+      {"1797418266;delai;P;a|A;;9223372036854775808;2", LineMatch::kMalformed,
+       "received is out of range"},
+      {"1797418302;conso|w;" + kDescriptor + ";12;-9223372036854775809", LineMatch::kMalformed,
+       "working-set sample is out of range"},
+      {"1797418302;check|w;" + kDescriptor + ";1|2;3|x", LineMatch::kMalformed,
+       "checkpoint CPU time sample is not an integer"},
+      {"1797418302;check|w;" + kDescriptor + ";1|2;9223372036854775808|1", LineMatch::kMalformed,
+       "CPU time sample is out of range"},
+      {"1797418302;occupation;" + kDescriptor + ";12;1e-400", LineMatch::kMalformed,
+       "slot size sample is out of range"},
+      {"1797418302;occupation;" + kDescriptor + ";12;1.5e-", LineMatch::kMalformed,
+       "slot size sample is not a number"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.line);

@@ -288,6 +288,29 @@ std::string seriesRows(const std::string& db) {
   return rows;
 }
 
+// Every task summary but its file_id, each value with its type, one task a line.
+std::string summaryRows(const std::string& db) {
+  std::string rows;
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(handle, "SELECT * FROM task_summary ORDER BY result_name", -1,
+                               &statement, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(handle);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int c = 1; c < sqlite3_column_count(statement); ++c) {
+      const unsigned char* text = sqlite3_column_text(statement, c);
+      rows += std::to_string(sqlite3_column_type(statement, c)) + ":" +
+              (text ? reinterpret_cast<const char*>(text) : "NULL") + " ";
+    }
+    rows += "\n";
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return rows;
+}
+
 }  // namespace
 
 // The per-sample rows of versions 1 and 2 become the packed rows a load of
@@ -322,4 +345,7 @@ TEST(SqliteLoad, MigratedSeriesAreTheRowsALoadWrites) {
         queryNumber(migrated, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'"),
         0);
   }
+  // The tasks' summaries, which the report reads, are those a load writes.
+  EXPECT_GT(queryNumber(fresh, "SELECT count(*) FROM task_summary"), 2);
+  EXPECT_EQ(summaryRows(migrated), summaryRows(fresh));
 }
