@@ -4,18 +4,7 @@
 # Debian's libboinc_api.a holds no code, and Debian 12's shared BOINC and
 # pugixml libraries need glibc 2.34 and GCC 12's libstdc++. The trees are
 # read, never written: objects go to the build directory.
-set(BOINC_SOURCE_DIR "${CMAKE_SOURCE_DIR}/../shared/third_party/boinc-7.20.5"
-    CACHE PATH "BOINC source tree (tag client_release/7.20/7.20.5)")
-set(PUGIXML_SOURCE_DIR "${CMAKE_SOURCE_DIR}/../shared/third_party/pugixml-1.13"
-    CACHE PATH "pugixml source tree (tag v1.13)")
-get_filename_component(BOINC_SOURCE_DIR "${BOINC_SOURCE_DIR}" ABSOLUTE)
-get_filename_component(PUGIXML_SOURCE_DIR "${PUGIXML_SOURCE_DIR}" ABSOLUTE)
-if(NOT EXISTS "${BOINC_SOURCE_DIR}/api/boinc_api.cpp")
-  message(FATAL_ERROR "No BOINC source tree at BOINC_SOURCE_DIR=${BOINC_SOURCE_DIR}")
-endif()
-if(NOT EXISTS "${PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
-  message(FATAL_ERROR "No pugixml source tree at PUGIXML_SOURCE_DIR=${PUGIXML_SOURCE_DIR}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/third-party-sources.cmake)
 # BOINC's configure result for the target: the config.h of the sysroot's own
 # libboinc-app-dev, made by Debian for this architecture and this glibc.
 set(BOINC_CONFIG_HEADER "${VANTREL_SYSROOT}/usr/include/boinc/config.h")
