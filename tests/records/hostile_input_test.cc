@@ -28,55 +28,6 @@ std::string withOutputBytes(const std::string& bytes) {
   return kHeader + "1797418302;upload;" + kDescriptor + ";" + bytes + ";1.5\n";
 }
 
-long long sqliteNumber(const std::string& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  long long value = -1;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
-    value = sqlite3_column_int64(statement, 0);
-  } else {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return value;
-}
-
-double sqliteReal(const std::string& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  double value = -1;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
-    value = sqlite3_column_double(statement, 0);
-  } else {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return value;
-}
-
-std::string sqliteText(const std::string& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  std::string value;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(statement, 0);
-    if (text != nullptr) value = reinterpret_cast<const char*>(text);
-  } else {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return value;
-}
-
 }  // namespace
 
 // The number table: every row passes check and loads, or is malformed for
@@ -120,10 +71,10 @@ TEST(Numbers, OneReadingForCheckAndSqliteLoad) {
     if (c.loads) {
       EXPECT_EQ(check.status, kExitOk) << check.standardError;
       ASSERT_EQ(load.status, kExitOk) << load.standardError;
-      EXPECT_EQ(sqliteReal(db,
-                           "SELECT output_bytes FROM upload JOIN result_file USING (file_id)"
-                           " WHERE result_name = '" +
-                               name + "'"),
+      EXPECT_EQ(queryReal(db,
+                          "SELECT output_bytes FROM upload JOIN result_file USING (file_id)"
+                          " WHERE result_name = '" +
+                              name + "'"),
                 c.value);
     } else {
       EXPECT_EQ(check.status, kExitMalformed);
@@ -223,14 +174,14 @@ TEST(SqliteLoad, ForeignDatabaseIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(refused.status, kExitDatabase);
   EXPECT_NE(refused.standardError.find("of something else"), std::string::npos)
       << refused.standardError;
-  EXPECT_EQ(sqliteNumber(foreign, "SELECT count(*) FROM sqlite_master"), 1);
-  EXPECT_EQ(sqliteText(foreign, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(queryNumber(foreign, "SELECT count(*) FROM sqlite_master"), 1);
+  EXPECT_EQ(queryText(foreign, "PRAGMA journal_mode"), "delete");
   EXPECT_EQ(runTool({"load", foreign, "--error", "3", "wu", "1", "0"}).status, kExitDatabase);
 
   // An empty file is an empty database: it becomes one of ours, in WAL mode.
   ToolResult loaded = runTool({"load", empty, "r", good});
   EXPECT_EQ(loaded.status, kExitOk) << loaded.standardError;
-  EXPECT_EQ(sqliteText(empty, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(queryText(empty, "PRAGMA journal_mode"), "wal");
 }
 
 TEST(ReportCommand, OutputMustBeNewOrAnEarlierReport) {
@@ -278,7 +229,7 @@ TEST(ReportCommand, OutputMustBeNewOrAnEarlierReport) {
       EXPECT_EQ(readText(c.output).rfind("<!DOCTYPE html>", 0), 0u);
     }
   }
-  EXPECT_EQ(sqliteNumber(db, "SELECT count(*) FROM result_file"), 1);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 1);
 }
 
 // A database of the earlier releases is in rollback-journal mode: a load
@@ -323,7 +274,7 @@ TEST(SqliteLoad, LoadCommitsWhileAReportReads) {
   std::string db = scratch.file("records.sqlite");
   std::string good = sourceData("sandbox-8-cycles.txt");
   ASSERT_EQ(runTool({"load", db, "first", good}).status, 0);
-  EXPECT_EQ(sqliteText(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(queryText(db, "PRAGMA journal_mode"), "wal");
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open_v2(db.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   ASSERT_EQ(
@@ -335,7 +286,7 @@ TEST(SqliteLoad, LoadCommitsWhileAReportReads) {
   EXPECT_EQ(waitTool(pid, 100), 0) << readText(scratch.file("stderr"));
   sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(reader);
-  EXPECT_EQ(sqliteNumber(db, "SELECT count(*) FROM result_file"), 2);
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 2);
 }
 
 namespace {

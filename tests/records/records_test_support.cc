@@ -284,24 +284,52 @@ std::string hostileReportFile(int tasks) {
   return text;
 }
 
-// The number sql answers, with params bound to ?1, ?2...
-long long queryNumber(const std::string& db, const std::string& sql,
-                      const std::vector<std::string>& params) {
+namespace {
+
+// Runs sql on db with params bound to ?1, ?2... and hands its first row to
+// read; a failure to prepare or a query without a row fails the test.
+void queryFirstRow(const std::string& db, const std::string& sql,
+                   const std::vector<std::string>& params,
+                   const std::function<void(sqlite3_stmt*)>& read) {
   sqlite3* handle = nullptr;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
-  long long value = -1;
   bool prepared = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
   for (size_t i = 0; prepared && i < params.size(); ++i) {
     sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
   }
   if (prepared && sqlite3_step(statement) == SQLITE_ROW) {
-    value = sqlite3_column_int64(statement, 0);
+    read(statement);
   } else {
     ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
   }
   sqlite3_finalize(statement);
   sqlite3_close(handle);
+}
+
+}  // namespace
+
+long long queryNumber(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params) {
+  long long value = -1;
+  queryFirstRow(db, sql, params, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
+  return value;
+}
+
+double queryReal(const std::string& db, const std::string& sql,
+                 const std::vector<std::string>& params) {
+  double value = -1;
+  queryFirstRow(db, sql, params, [&](sqlite3_stmt* row) { value = sqlite3_column_double(row, 0); });
+  return value;
+}
+
+std::string queryText(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params) {
+  std::string value;
+  queryFirstRow(db, sql, params, [&](sqlite3_stmt* row) {
+    const unsigned char* text = sqlite3_column_text(row, 0);
+    if (text != nullptr) value = reinterpret_cast<const char*>(text);
+  });
   return value;
 }
 

@@ -66,6 +66,10 @@ std::string hostileReportFile(int tasks);
 // SQLite database db: the number sql answers, with params bound to ?1, ?2...
 long long queryNumber(const std::string& db, const std::string& sql,
                       const std::vector<std::string>& params = {});
+double queryReal(const std::string& db, const std::string& sql,
+                 const std::vector<std::string>& params = {});
+std::string queryText(const std::string& db, const std::string& sql,
+                      const std::vector<std::string>& params = {});
 // Every table's rows for result (all results when empty), with "lines" the
 // sum of the file's line_count.
 std::map<std::string, long> rowsIn(const std::string& db, const std::string& result = "");
