@@ -337,6 +337,8 @@ TEST(SqliteLoad, StorageAndMemoryStayWithinASmallMultipleOfTheFile) {
                     static_cast<double>(std::filesystem::file_size(baseline));
     EXPECT_LE(stored, 3 * bytes) << stored << " bytes stored for a file of " << bytes;
     double memory = static_cast<double>(load.maxRssKib - base) * 1024;
-    EXPECT_LE(memory, 5 * bytes + (4 << 20)) << load.maxRssKib << " KiB at most for " << bytes;
+    if (kMemoryMeasured) {
+      EXPECT_LE(memory, 5 * bytes + (4 << 20)) << load.maxRssKib << " KiB at most for " << bytes;
+    }
   }
 }

@@ -408,8 +408,10 @@ TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
   ASSERT_EQ(load.status, 0) << load.standardError;
   double stored = std::stod(this->text(kStoredBytes)) - before;
   EXPECT_LE(stored, 3.0 * static_cast<double>(text.size())) << stored;
-  EXPECT_LE(static_cast<double>(load.maxRssKib - base) * 1024,
-            5.0 * static_cast<double>(text.size()) + (4 << 20))
-      << load.maxRssKib << " KiB";
+  if (kMemoryMeasured) {
+    EXPECT_LE(static_cast<double>(load.maxRssKib - base) * 1024,
+              5.0 * static_cast<double>(text.size()) + (4 << 20))
+        << load.maxRssKib << " KiB";
+  }
   EXPECT_EQ(number("SELECT sample_count FROM conso_series"), 8192);
 }

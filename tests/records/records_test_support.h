@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// False in a sanitizer build, where a child's peak memory is mostly the
+// sanitizer's: bounds on it are checked only where they mean something.
+constexpr bool kMemoryMeasured = VANTREL_RECORDS_MEMORY_MEASURED != 0;
+
 struct ToolResult {
   int status = -1;  // exit status, or -signal
   std::string standardError;
