@@ -58,10 +58,6 @@ int assimilateError(const std::vector<std::string>& args) {
   return code == kExitOk ? recordError(database, report) : code;
 }
 
-}  // namespace
-
-namespace {
-
 // Where a last "_" followed by decimal digits only begins in name, or npos.
 size_t digitSuffix(const std::string& name, const char* mark) {
   size_t at = name.rfind(mark);

@@ -170,6 +170,24 @@ TEST(DaemonForms, TwoAssimilatorLinesShareTheDatabaseAndTheEnvironmentOverridesI
   }
 }
 
+// Files of two results in one call never come from BOINC; if they did, the
+// result is rejected rather than the daemon stopped.
+TEST(DaemonForms, FilesOfAnotherResultRejectTheResult) {
+  Project project;
+  project.configure("database = records.sqlite\n");
+  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  std::string first = project.upload("vantrel_a_0", 0, good);
+  std::string other = project.upload("vantrel_b_0", 1, good);
+  EXPECT_EQ(project.run("../bin/vantrel-assimilator 9 " + first + " " + other), 0);
+  const std::string db = project.database();
+  EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 0);
+  EXPECT_EQ(queryNumber(db,
+                        "SELECT count(*) FROM result_rejected WHERE result_name = 'vantrel_a_0'"
+                        " AND wu_id = 9 AND file_name = ?1",
+                        {other}),
+            1);
+}
+
 // What the configuration file may hold, each with the status a program
 // reading it gives.
 TEST(DaemonConfiguration, OnlyAPlainDatabaseLineIsTaken) {
