@@ -43,6 +43,7 @@
 
 #include "client/client_link.h"
 #include "host/host_records.h"
+#include "host/host_values.h"
 #include "observe/new_work.h"
 #include "observe/output_files.h"
 #include "output/result_writer.h"
@@ -115,26 +116,27 @@ int bareFetch(const std::string& dataDir, int port, bool activeOnly) {
 }
 
 bool benchHostStage() {
-  processorModel = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
-  hostIdSeen = 1001;
-  clientCpuCount = 2;
-  hostCpuCount = 2;
+  hostValues().processorModel = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
+  hostValues().hostIdSeen = 1001;
+  hostValues().clientCpuCount = 2;
+  hostValues().hostCpuCount = 2;
   return false;
 }
 
 int cycles() {
-  cycleStages.hostStage = benchHostStage;
+  cycleStages().hostStage = benchHostStage;
   Mark start = now();
-  runOneCycle();
+  static_cast<void>(runOneCycle());  // the bench's host stage never ends a cycle
   report("first-cycle", start);
-  std::fprintf(stderr, "%zu results identified\n", collectionState.resultMap.size());
+  std::fprintf(stderr, "%zu results identified\n", collectionState().resultMap.size());
   start = now();
-  runOneCycle();
+  static_cast<void>(runOneCycle());  // the bench's host stage never ends a cycle
   report("steady-cycle", start);
   // What the cycles saw: results in the active list, tasks executing.
-  std::printf("seen-active %zu %zu 0\n", activeResults.results.size(), activeTaskList.size());
+  std::printf("seen-active %zu %zu 0\n", clientLink().activeResults.results.size(),
+              cycleValues().activeTaskList.size());
   start = now();
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   report("poll-sweep", start);
   return 0;
 }
@@ -143,7 +145,7 @@ int newWork() {
   Mark start = now();
   int status = detectNewWork();
   report("new-work", start);
-  std::printf("seen-all %zu 0 0\n", allResults.results.size());
+  std::printf("seen-all %zu 0 0\n", clientLink().allResults.results.size());
   return status == 0 ? 0 : 1;
 }
 
@@ -166,10 +168,10 @@ int main(int argc, char** argv) {
   fs::path slot = fs::path(dataDir) / "slots" / ("bench_" + work.filename().string());
   fs::create_directories(slot);
   fs::current_path(slot);
-  runParams.guiRpcPort = port;
-  runParams.clientDataDir = dataDir;
-  runParams.cacheFilePath = (work / "cache").string();
-  if (resultWriterOpen(resultFile, "out", "wb") != 0) {
+  runParams().guiRpcPort = port;
+  runParams().clientDataDir = dataDir;
+  runParams().cacheFilePath = (work / "cache").string();
+  if (resultWriterOpen(resultFile(), "out", "wb") != 0) {
     std::fprintf(stderr, "cannot open the result file\n");
     return 1;
   }
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
   int status = 2;
   if (mode == "cycles") status = cycles();
   if (mode == "new-work") status = newWork();
-  resultWriterClose(resultFile);
+  resultWriterClose(resultFile());
   fs::current_path(work);
   std::error_code ignored;
   fs::remove_all(slot, ignored);

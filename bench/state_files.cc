@@ -20,7 +20,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void fillState(int results, int samples) {
-  CollectionState& s = collectionState;
+  CollectionState& s = collectionState();
   std::string descriptor = "Intel(R) Xeon(R) CPU|Some Project|app|Some App;x86_64-pc-linux-gnu;";
   for (int r = 0; r < results; ++r) {
     std::string name = "wu_" + std::to_string(r) + "_0";
@@ -45,7 +45,7 @@ void fillState(int results, int samples) {
 int main(int argc, char** argv) {
   int results = argc > 1 ? std::atoi(argv[1]) : 200;
   int samples = argc > 2 ? std::atoi(argv[2]) : 1000;
-  runParams.cacheFilePath = "bench_cache";
+  runParams().cacheFilePath = "bench_cache";
   fillState(results, samples);
 
   const int rounds = 5;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {
-    collectionState = CollectionState();
+    collectionState() = CollectionState();
     FILE* cache = std::fopen("bench_cache", "r");
     if (cache == nullptr) return 1;
     loadCache(cache);

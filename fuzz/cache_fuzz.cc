@@ -17,7 +17,7 @@ std::string loadedCacheText(std::FILE* file) {
   resetForInput();
   loadCache(file);
   std::fclose(file);
-  return cacheText(collectionState);
+  return cacheText(collectionState());
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ std::string loadedValues(const std::uint8_t* data, std::size_t size) {
   if (input == nullptr) return std::string();
   loadCheckpoint(input);
   std::fclose(input);
-  return std::to_string(collectionState.CycleCounter) + " " +
-         std::to_string(collectionState.cycleStartTime) + " " +
-         std::to_string(collectionState.runStartTime);
+  return std::to_string(collectionState().CycleCounter) + " " +
+         std::to_string(collectionState().cycleStartTime) + " " +
+         std::to_string(collectionState().runStartTime);
 }
 
 }  // namespace

@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
 
   resetForInput();
-  runParams.testMode = true;
-  runParams.guiRpcPort = closedPort;
-  runParams.clientDataDir = dataDir;
+  runParams().testMode = true;
+  runParams().guiRpcPort = closedPort;
+  runParams().clientDataDir = dataDir;
   // A new file each time: rewriting one in place makes some file systems
   // flush it to the disk on close, which would cost more than the input.
   std::remove((dataDir + "/client_state.xml").c_str());
   writeFile(dataDir + "/client_state.xml", text);
   // The application's files are looked for in the project directory.
-  collectionState.dirMap["fuzz_result_0"] = dataDir;
+  collectionState().dirMap["fuzz_result_0"] = dataDir;
 
   discardClientState();
   if (!loadClientState()) return 0;

@@ -53,11 +53,11 @@ FakeRpcServer& server() {
 }
 
 void clearAnswers() {
-  clientStatus.clear();
-  clientHostInfo.clear_host_info();
-  activeResults.clear();
-  allResults.clear();
-  rpcState.clear();
+  clientLink().clientStatus.clear();
+  clientLink().clientHostInfo.clear_host_info();
+  clientLink().activeResults.clear();
+  clientLink().allResults.clear();
+  clientLink().rpcState.clear();
 }
 
 }  // namespace
@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   resetForInput();
   clearAnswers();
-  runParams.testMode = true;
-  runParams.guiRpcPort = server().port();
-  runParams.clientDataDir = fuzzScratchDir() + "/no_data_dir";
+  runParams().testMode = true;
+  runParams().guiRpcPort = server().port();
+  runParams().clientDataDir = fuzzScratchDir() + "/no_data_dir";
   // Any other reply that leaves a request waiting shows as a slow input
   // rather than stalling the campaign.
-  clientReceiveTimeoutMillis = 1000;
+  clientLink().clientReceiveTimeoutMillis = 1000;
   // Records are formatted as in a run; their bytes need not reach a disk.
-  resultWriterOpen(resultFile, "/dev/null", "wb");
+  resultWriterOpen(resultFile(), "/dev/null", "wb");
 
   // Only what reads the chosen reply runs: each request is a connection.
   switch (chosen) {
@@ -115,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
 
-  resultWriterClose(resultFile);
+  resultWriterClose(resultFile());
   return 0;
 }

@@ -6,27 +6,13 @@
 #include "platform/platform.h"
 #include "state/process.h"
 
-long long lastFailedRequestTime = 0;
-int clientReceiveTimeoutMillis = 30000;
-CC_STATUS clientStatus;
-HOST_INFO clientHostInfo;
-RESULTS activeResults;
-RESULTS allResults;
-CC_STATE rpcState;
+ClientLink::~ClientLink() {
+  activeResults.clear();
+  allResults.clear();
+  rpcState.clear();
+}
 
 namespace {
-
-// RESULTS and CC_STATE own the entries they point to but free them only in
-// clear(), never in their destructors. Defined after the answers, this is
-// destroyed before them when the process ends and gives their entries back,
-// so that nothing an answer held is left behind unreachable.
-struct AnswerRelease {
-  ~AnswerRelease() {
-    activeResults.clear();
-    allResults.clear();
-    rpcState.clear();
-  }
-} answerRelease;
 
 const char kClientAddress[] = "127.0.0.1";
 const int kStandardGuiRpcPort = 31416;
@@ -36,12 +22,12 @@ const long long kSpacingSeconds = 31;
 // Whole seconds on both sides: the wait ends at the first whole second at
 // least 31 s after the second of the failure.
 void spaceAfterFailure() {
-  if (lastFailedRequestTime <= 0) return;
+  if (clientLink().lastFailedRequestTime <= 0) return;
   long long now = platform::unixTime();
-  if (now >= lastFailedRequestTime + kSpacingSeconds) return;
+  if (now >= clientLink().lastFailedRequestTime + kSpacingSeconds) return;
   long long now2 = platform::unixTime();
   platform::sleepMillis(static_cast<long long>(
-      static_cast<double>(lastFailedRequestTime + kSpacingSeconds - now2) * 1000.0));
+      static_cast<double>(clientLink().lastFailedRequestTime + kSpacingSeconds - now2) * 1000.0));
   logLine("%s Mise en veille (derniere requete date de moins de 30 secondes\n", logPrefix());
 }
 
@@ -58,10 +44,11 @@ int requestOnce(Request request) {
     logLine("%s Erreur masque signal: %s\n", logPrefix(), std::strerror(maskError));
   }
   RPC_CLIENT rpc;
-  int port = runParams.guiRpcPort == 0 ? kStandardGuiRpcPort : runParams.guiRpcPort;
+  int port = runParams().guiRpcPort == 0 ? kStandardGuiRpcPort : runParams().guiRpcPort;
   int status;
   if (rpc.get_ip_addr(kClientAddress, port) != 0 ||
-      platform::connectWithReceiveTimeout(&rpc.addr, clientReceiveTimeoutMillis, &rpc.sock) != 0) {
+      platform::connectWithReceiveTimeout(&rpc.addr, clientLink().clientReceiveTimeoutMillis,
+                                          &rpc.sock) != 0) {
     rpc.sock = -1;
     logLine("%s can't connect to localhost", logPrefix());
     status = -1;
@@ -80,7 +67,7 @@ template <typename Request>
 int spacedRequest(Request request) {
   spaceAfterFailure();
   int status = requestOnce(request);
-  lastFailedRequestTime = status != 0 ? platform::unixTime() : 0;
+  clientLink().lastFailedRequestTime = status != 0 ? platform::unixTime() : 0;
   return status;
 }
 
@@ -98,21 +85,25 @@ int fetchClientVersion() {
 }
 
 int fetchCcStatus() {
-  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_cc_status(clientStatus); });
+  return spacedRequest(
+      [](RPC_CLIENT& rpc) { return rpc.get_cc_status(clientLink().clientStatus); });
 }
 
 int fetchHostInfo() {
-  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_host_info(clientHostInfo); });
+  return spacedRequest(
+      [](RPC_CLIENT& rpc) { return rpc.get_host_info(clientLink().clientHostInfo); });
 }
 
 int fetchActiveResults() {
-  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_results(activeResults, true); });
+  return spacedRequest(
+      [](RPC_CLIENT& rpc) { return rpc.get_results(clientLink().activeResults, true); });
 }
 
 int fetchAllResults() {
-  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_results(allResults, false); });
+  return spacedRequest(
+      [](RPC_CLIENT& rpc) { return rpc.get_results(clientLink().allResults, false); });
 }
 
 int fetchState() {
-  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_state(rpcState); });
+  return spacedRequest([](RPC_CLIENT& rpc) { return rpc.get_state(clientLink().rpcState); });
 }

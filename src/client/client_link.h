@@ -6,31 +6,56 @@
 
 #include <gui_rpc_client.h>
 
-// Time of the last failed request, 0 after a success. Every spaced request
-// (all of them but fetchClientVersion) sets it: now on a non-zero result, 0
-// on success.
-extern long long lastFailedRequestTime;
+// Which source answered the last successful client-state load. Lookups use
+// the parsed file for kFile and rpcState otherwise; a failed load leaves it
+// unchanged.
+enum class ClientStateSource { kNone, kFile, kRpc };
 
-// Receive timeout of every request's socket: 30,000 ms. Tests shorten it to
-// exercise a client that stops answering; the application never changes it.
-extern int clientReceiveTimeoutMillis;
+// Everything the process holds of the client: the spacing, the answers of the
+// requests (written here) and where the client state of the pass came from
+// (written by client_state.cc). The answers own the entries they point to, so
+// the record is not copied; a new one starts empty.
+struct ClientLink {
+  // Time of the last failed request, 0 after a success. Every spaced request
+  // (all of them but fetchClientVersion) sets it: now on a non-zero result, 0
+  // on success.
+  long long lastFailedRequestTime = 0;
 
-extern CC_STATUS clientStatus;
-extern HOST_INFO clientHostInfo;
-extern RESULTS activeResults;
-extern RESULTS allResults;
-extern CC_STATE rpcState;
+  // Receive timeout of every request's socket: 30,000 ms. Tests shorten it to
+  // exercise a client that stops answering; the application never changes it.
+  int clientReceiveTimeoutMillis = 30000;
+
+  CC_STATUS clientStatus;
+  HOST_INFO clientHostInfo;
+  RESULTS activeResults;
+  RESULTS allResults;
+  CC_STATE rpcState;
+
+  bool stateLoaded = false;                                        // for the current pass
+  ClientStateSource clientStateSource = ClientStateSource::kNone;  // before the first load
+  bool nonCpuIntensive = false;  // answer of the last lookupNonCpuIntensive
+
+  ClientLink() = default;
+  ClientLink(const ClientLink&) = delete;
+  ClientLink& operator=(const ClientLink&) = delete;
+  // RESULTS and CC_STATE free their entries only in clear(), never in their
+  // destructors: the record gives them back.
+  ~ClientLink();
+};
+
+// The process's one instance (held by the run control).
+ClientLink& clientLink();
 
 // The client's major version; 0 when the reply gave none; -1 without
 // connection. Never waits for the spacing.
-int fetchClientVersion();
+[[nodiscard]] int fetchClientVersion();
 
 // 0 on success, the library's negative code on a failed request, -1 when no
 // connection could be opened.
-int fetchCcStatus();
-int fetchHostInfo();
-int fetchActiveResults();
-int fetchAllResults();
-int fetchState();
+[[nodiscard]] int fetchCcStatus();
+[[nodiscard]] int fetchHostInfo();
+[[nodiscard]] int fetchActiveResults();
+[[nodiscard]] int fetchAllResults();
+[[nodiscard]] int fetchState();
 
 #endif

@@ -8,11 +8,7 @@
 #include "output/log.h"
 #include "state/process.h"
 
-bool stateLoaded = false;
-ClientStateSource clientStateSource = ClientStateSource::kNone;
-bool nonCpuIntensive = false;
-
-void beginClientStatePass() { stateLoaded = false; }
+void beginClientStatePass() { clientLink().stateLoaded = false; }
 
 // A discarded document cannot serve lookups, so the pass must load again.
 void discardClientState() {
@@ -22,25 +18,25 @@ void discardClientState() {
 
 // The source is chosen once per load, so lookups between two loads never mix
 // the file and the RPC answer.
-bool stateFromFile() { return clientStateSource == ClientStateSource::kFile; }
+bool stateFromFile() { return clientLink().clientStateSource == ClientStateSource::kFile; }
 
 bool loadClientState(StateFallback fallback) {
-  if (stateLoaded) return true;
+  if (clientLink().stateLoaded) return true;
 
   // The client replaces the file by renaming, so for a moment it may be
   // missing, and a copy caught mid-write does not parse: both fall back to
   // the client's own answer over GUI RPC.
-  std::string path = runParams.clientDataDir + "/client_state.xml";
+  std::string path = runParams().clientDataDir + "/client_state.xml";
   if (loadStateDocument(path)) {
-    stateLoaded = true;
-    clientStateSource = ClientStateSource::kFile;
+    clientLink().stateLoaded = true;
+    clientLink().clientStateSource = ClientStateSource::kFile;
     return true;
   }
 
   bool fullState = fallback == StateFallback::kFullState;
   if ((fullState ? fetchState() : fetchAllResults()) == 0) {
-    stateLoaded = true;
-    clientStateSource = ClientStateSource::kRpc;
+    clientLink().stateLoaded = true;
+    clientLink().clientStateSource = ClientStateSource::kRpc;
     return true;
   }
   if (fullState) {
@@ -63,11 +59,12 @@ void lookupProjectName(const std::string& masterUrl, std::string& projectName) {
 void lookupNonCpuIntensive(const std::string& masterUrl) {
   if (stateFromFile()) {
     // The client writes the flag as an empty element, present only when set.
-    nonCpuIntensive = static_cast<bool>(selectProject(masterUrl).child("non_cpu_intensive"));
+    clientLink().nonCpuIntensive =
+        static_cast<bool>(selectProject(masterUrl).child("non_cpu_intensive"));
     return;
   }
   PROJECT* project = findRpcProject(masterUrl);
-  nonCpuIntensive = project != nullptr && project->non_cpu_intensive;
+  clientLink().nonCpuIntensive = project != nullptr && project->non_cpu_intensive;
 }
 
 void lookupHostId(const std::string& masterUrl, std::string& hostId) {

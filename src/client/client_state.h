@@ -5,18 +5,12 @@
 
 #include <string>
 
-// Which source answered the last successful load. Lookups use the parsed
-// file for kFile and rpcState otherwise; a failed load leaves it unchanged.
-enum class ClientStateSource { kNone, kFile, kRpc };
+#include "client/client_link.h"
 
 // What a load falls back on when client_state.xml does not parse: the full
 // state (get_state, which fills rpcState for the lookups), or only the list
 // of all results, which is all the finished-work accounting needs.
 enum class StateFallback { kFullState, kAllResults };
-
-extern bool stateLoaded;                     // loaded for the current pass
-extern ClientStateSource clientStateSource;  // kNone before the first load
-extern bool nonCpuIntensive;                 // answer of the last lookupNonCpuIntensive
 
 // Starts a pass that must see a fresh state: the next loadClientState reads
 // the client again.
@@ -28,7 +22,7 @@ void discardClientState();
 // True when a source is available for this pass; loads unless stateLoaded.
 // A failure is logged here: "Erreur reception state (prefix)" after the full
 // state, "prefix Erreur reception state" after the list of all results.
-bool loadClientState(StateFallback fallback = StateFallback::kFullState);
+[[nodiscard]] bool loadClientState(StateFallback fallback = StateFallback::kFullState);
 
 // True when the last load parsed client_state.xml.
 bool stateFromFile();

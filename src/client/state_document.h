@@ -13,8 +13,9 @@
 // changed only through the three calls below, which also drop the selections'
 // index, so an index never outlives the document it was built on.
 const pugi::xml_document& stateDocument();
-bool loadStateDocument(const std::string& path);  // false when the file does not parse
-bool loadStateDocumentText(const char* text);     // the same from memory
+[[nodiscard]] bool loadStateDocument(
+    const std::string& path);                                // false when the file does not parse
+[[nodiscard]] bool loadStateDocumentText(const char* text);  // the same from memory
 void resetStateDocument();
 
 // Each returns the first matching child of the root "client_state" in

@@ -3,24 +3,22 @@
 #include <cstring>
 
 #include "client/client_link.h"
+#include "host/host_values.h"
 #include "output/log.h"
 #include "output/result_writer.h"
-
-GpuInventory gpuInventory;
-ProbeMessages gpuMessages;
 
 namespace {
 
 constexpr const char* gpuRecordFormat = "GPU;%s;%d;%s;%d;%d;%d\n";
 
 void writeOwnDetection(const GpuLibraries& libraries) {
-  detectGpus(gpuInventory, gpuMessages, libraries);
-  for (const GpuRecord& gpu : gpuInventory) {
+  detectGpus(hostValues().gpuInventory, hostValues().gpuMessages, libraries);
+  for (const GpuRecord& gpu : hostValues().gpuInventory) {
     resultAppend(gpuRecordFormat, gpu.vendor, gpu.deviceNum, gpu.name, gpu.target, gpu.computeUnits,
                  gpu.clockMHz);
   }
   // Lines carry device names: text, never a format.
-  for (const std::string& line : gpuMessages) resultAppend("%s", line.c_str());
+  for (const std::string& line : hostValues().gpuMessages) resultAppend("%s", line.c_str());
 }
 
 // The chip family number as the client sent it. BOINC's CALtarget enumerates
@@ -36,7 +34,7 @@ int calTargetNumber(const CALtarget& target) {
 
 // A version 6 client describes one GPU per vendor; other counts are logged.
 void writeClientView() {
-  const COPROC_ATI& ati = clientHostInfo.coprocs.ati;
+  const COPROC_ATI& ati = clientLink().clientHostInfo.coprocs.ati;
   if (ati.count == 1) {
     resultAppend(gpuRecordFormat, "ATI/AMD", 0, ati.name, calTargetNumber(ati.attribs.target),
                  static_cast<int>(ati.attribs.numberOfSIMD),
@@ -44,7 +42,7 @@ void writeClientView() {
   } else {
     logLine("%s Nombre de GPU ATI/AMD non conforme: %d\n", logPrefix(), ati.count);
   }
-  const COPROC_NVIDIA& nvidia = clientHostInfo.coprocs.nvidia;
+  const COPROC_NVIDIA& nvidia = clientLink().clientHostInfo.coprocs.nvidia;
   if (nvidia.count == 1) {
     resultAppend(gpuRecordFormat, "NVIDIA", 0, nvidia.prop.name, -1,
                  nvidia.prop.multiProcessorCount, nvidia.prop.clockRate / 1000);
@@ -61,7 +59,7 @@ void writeGpuRecords(const GpuLibraries& libraries) {
     return;
   }
   // The processor is always the first resource type.
-  if (clientHostInfo.coprocs.n_rsc < 2) return;
+  if (clientLink().clientHostInfo.coprocs.n_rsc < 2) return;
   if (fetchClientVersion() == 7) {
     writeOwnDetection(libraries);
     return;

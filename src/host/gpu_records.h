@@ -6,15 +6,10 @@
 
 #include "host/gpu_detection.h"
 
-// Every detection of the process appends here; nothing empties them, so a
-// repeated host stage writes the earlier detections again before its own.
-extern GpuInventory gpuInventory;
-extern ProbeMessages gpuMessages;
-
 // Asks the client for its host description and version and appends the
-// "GPU" records (and, for version 7, the detection messages) to the result
-// file; the caller flushes. libraries: where detection looks for the vendor
-// libraries.
+// "GPU" records (and, for version 7, the detection messages, both kept in
+// hostValues()) to the result file; the caller flushes. libraries: where detection looks for the
+// vendor libraries.
 void writeGpuRecords(const GpuLibraries& libraries = GpuLibraries());
 
 #endif

@@ -4,19 +4,18 @@
 #include <vector>
 
 #include "host/gpu_records.h"
+#include "host/host_values.h"
 #include "output/log.h"
 #include "output/result_writer.h"
 #include "platform/platform.h"
 #include "state/collection_state.h"
 #include "state/process.h"
 
-const char* displayAdapterRoot = "/sys/bus/pci/devices";
-
 namespace {
 
 void writeDisplayAdapters() {
   std::vector<platform::DisplayAdapter> adapters;
-  int code = platform::listDisplayAdapters(&adapters, displayAdapterRoot);
+  int code = platform::listDisplayAdapters(&adapters, hostValues().displayAdapterRoot);
   // Without the list the host simply has no adapter records; the run goes on.
   if (code != 0) logLine("%s Erreur liste adaptateurs: %s\n", logPrefix(), std::strerror(code));
   for (const platform::DisplayAdapter& adapter : adapters) {
@@ -30,29 +29,30 @@ void writeDisplayAdapters() {
 bool runHostStage() {
   // Once the identity is usable the stage has nothing more to say in this
   // process; a client without processor model or host id is asked again.
-  if (!processorModel.empty() && hostIdSeen != 0) return false;
+  if (!hostValues().processorModel.empty() && hostValues().hostIdSeen != 0) return false;
 
-  if (runParams.testMode) {
-    processorModel = "cpu";
-    hostIdSeen = 1;
-    clientCpuCount = 5;
-    hostCpuCount = 4;
+  if (runParams().testMode) {
+    hostValues().processorModel = "cpu";
+    hostValues().hostIdSeen = 1;
+    hostValues().clientCpuCount = 5;
+    hostValues().hostCpuCount = 4;
   } else {
-    const APP_INIT_DATA& init = runParams.initData;
-    hostIdSeen = init.hostid;
-    processorModel = init.host_info.p_model;
-    clientCpuCount = init.host_info.p_ncpus;
-    hostCpuCount = platform::logicalProcessorCount();
+    const APP_INIT_DATA& init = runParams().initData;
+    hostValues().hostIdSeen = init.hostid;
+    hostValues().processorModel = init.host_info.p_model;
+    hostValues().clientCpuCount = init.host_info.p_ncpus;
+    hostValues().hostCpuCount = platform::logicalProcessorCount();
   }
 
-  if (!runParams.testMode && hostIdSeen == 0) {
+  if (!runParams().testMode && hostValues().hostIdSeen == 0) {
     // The next cycle is due one full cycle length from now.
-    collectionState.cycleStartTime = platform::unixTime();
+    collectionState().cycleStartTime = platform::unixTime();
     return true;
   }
 
-  resultAppend("hostid;%d\n", hostIdSeen);
-  resultAppend("p_model;%s;%d;%d\n", processorModel.c_str(), clientCpuCount, hostCpuCount);
+  resultAppend("hostid;%d\n", hostValues().hostIdSeen);
+  resultAppend("p_model;%s;%d;%d\n", hostValues().processorModel.c_str(),
+               hostValues().clientCpuCount, hostValues().hostCpuCount);
   writeDisplayAdapters();
   resultFlush();
 

@@ -20,6 +20,7 @@ struct NvidiaGpu {
 //
 // Returns 0; 1 when a GPU had to be named and the library has no
 // cuDeviceGetName: the probe stops there, as if the driver had faulted.
-int probeNvidia(const char* libraryName, std::vector<NvidiaGpu>& gpus, ProbeMessages& messages);
+[[nodiscard]] int probeNvidia(const char* libraryName, std::vector<NvidiaGpu>& gpus,
+                              ProbeMessages& messages);
 
 #endif

@@ -8,6 +8,7 @@
 // is seen with an executing task, and remembers it in activeProjects. Returns
 // false only when the client state was needed and could not be loaded; the
 // project is then tried again at its next executing task.
-bool registerActiveProject(const std::string& projectName, const std::string& masterUrl);
+[[nodiscard]] bool registerActiveProject(const std::string& projectName,
+                                         const std::string& masterUrl);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
+#include "host/host_values.h"
 #include "observe/active_project.h"
 #include "observe/app_download_size.h"
 #include "observe/directories.h"
@@ -29,12 +30,12 @@ std::string resourcesText(const RESULT& result) {
   if (result.resources[0] != '\0') return result.resources;
   if (std::strcmp(result.plan_class, "nci") == 0) return "0.01 CPUs";
   lookupNonCpuIntensive(result.project_url);
-  return nonCpuIntensive ? "0.01 CPUs" : "1 CPUs";
+  return clientLink().nonCpuIntensive ? "0.01 CPUs" : "1 CPUs";
 }
 
 void writeResources(const std::string& name, const std::string& descriptor,
                     const std::string& resources) {
-  resultAppend("%lld;resources;%s;%s;%s\n", collectionState.cycleStartTime, name.c_str(),
+  resultAppend("%lld;resources;%s;%s;%s\n", collectionState().cycleStartTime, name.c_str(),
                descriptor.c_str(), resources.c_str());
 }
 
@@ -61,7 +62,7 @@ double leadingCpuCount(const std::string& resources) {
 // unidentified, so the next cycle tries again from the start.
 Identification identifyResult(const RESULT& result, std::string& projectName,
                               std::string& descriptor) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   const std::string name = result.name;
   const std::string url = result.project_url;
 
@@ -123,12 +124,13 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
                  deadlineText.c_str());
   }
 
-  descriptor = processorModel + ";" + kind + ";" + platformName + ";" + result.plan_class;
+  descriptor =
+      hostValues().processorModel + ";" + kind + ";" + platformName + ";" + result.plan_class;
   state.resultMap[name] = descriptor;
 
   const std::string runKey = name + ";" + descriptor;
   std::string resources = resourcesText(result);
-  if (resourcesMap.count(runKey) == 0) resourcesMap[runKey] = resources;
+  if (cycleValues().resourcesMap.count(runKey) == 0) cycleValues().resourcesMap[runKey] = resources;
   writeResources(name, descriptor, resources);
   state.runMap[runKey] = 0;
   return Identification::identified;
@@ -138,15 +140,15 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
 // task's estimated life; the first in the cycle it is first seen executing.
 void sampleExecutingTask(const RESULT& result, const std::string& descriptor,
                          const std::string& slotText) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   const std::string name = result.name;
   if (state.ecartReleveMap.count(name) == 0) {
     state.ecartReleveMap[name] = (result.elapsed_time + result.estimated_cpu_time_remaining) / 1000;
     state.prochainReleveMap[name] = 0;
   }
   double& nextReading = state.prochainReleveMap[name];
-  if (static_cast<double>(currentTime) <= nextReading) return;
-  nextReading = static_cast<double>(currentTime) + state.ecartReleveMap[name];
+  if (static_cast<double>(cycleValues().currentTime) <= nextReading) return;
+  nextReading = static_cast<double>(cycleValues().currentTime) + state.ecartReleveMap[name];
 
   std::string kib;
   if (slotDirectorySize(slotText, kib)) appendSample(state.occupationMap, name, descriptor, kib);
@@ -160,13 +162,13 @@ void sampleExecutingTask(const RESULT& result, const std::string& descriptor,
   auto check = state.checkMap.find(name);
   if (check != state.checkMap.end()) {
     check->second += ";" + cpu;
-  } else if (!processorModel.empty()) {
+  } else if (!hostValues().processorModel.empty()) {
     state.checkMap[name] = descriptor + ";" + cpu;
   }
 }
 
 Visit visitResult(const RESULT& result) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   const std::string name = result.name;
   const std::string url = result.project_url;
   std::string projectName;
@@ -190,9 +192,9 @@ Visit visitResult(const RESULT& result) {
     descriptor = known->second;
     const std::string runKey = name + ";" + descriptor;
     std::string resources = resourcesText(result);
-    auto stored = resourcesMap.find(runKey);
-    if (stored == resourcesMap.end() || stored->second != resources) {
-      resourcesMap[runKey] = resources;
+    auto stored = cycleValues().resourcesMap.find(runKey);
+    if (stored == cycleValues().resourcesMap.end() || stored->second != resources) {
+      cycleValues().resourcesMap[runKey] = resources;
       writeResources(name, descriptor, resources);
     }
   } else {
@@ -214,16 +216,16 @@ Visit visitResult(const RESULT& result) {
   if (result.active_task_state != 1) return Visit::nextResult;
 
   const std::string runKey = name + ";" + descriptor;
-  auto resources = resourcesMap.find(runKey);
-  if (resources != resourcesMap.end()) {
-    cpuLoadSum += leadingCpuCount(resources->second);
-    activeTaskList.push_back(descriptor + ";" + resources->second);
+  auto resources = cycleValues().resourcesMap.find(runKey);
+  if (resources != cycleValues().resourcesMap.end()) {
+    cycleValues().cpuLoadSum += leadingCpuCount(resources->second);
+    cycleValues().activeTaskList.push_back(descriptor + ";" + resources->second);
   } else {
-    activeTaskList.push_back(descriptor);
+    cycleValues().activeTaskList.push_back(descriptor);
   }
 
   if (!registerActiveProject(projectName, url)) return Visit::stopVisit;
-  state.runMap[runKey] += correctionFactor;
+  state.runMap[runKey] += cycleValues().correctionFactor;
   sampleExecutingTask(result, descriptor, slotText);
   return Visit::nextResult;
 }
@@ -236,10 +238,10 @@ bool sampleActiveTasks() {
     logLine("%s Erreur reception active_result\n", logPrefix());
     return false;
   }
-  activeTaskList.clear();
-  cpuLoadSum = 0.0;
+  cycleValues().activeTaskList.clear();
+  cycleValues().cpuLoadSum = 0.0;
 
-  for (const RESULT* result : activeResults.results) {
+  for (const RESULT* result : clientLink().activeResults.results) {
     if (visitResult(*result) == Visit::stopVisit) break;
   }
   return true;

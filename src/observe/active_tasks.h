@@ -4,6 +4,6 @@
 
 // Asks the client for its active results and records them. Returns false when
 // that request failed (the cycle then skips the finished-work pass).
-bool sampleActiveTasks();
+[[nodiscard]] bool sampleActiveTasks();
 
 #endif

@@ -33,20 +33,20 @@ std::uint64_t filesSize(const pugi::xml_node& appVersion, const std::string& dir
 
 void recordAppDownloadSize(const std::string& appName, const std::string& versionNum,
                            const std::string& resultName, const std::string& projectName) {
-  if (collectionState.dlAppMap.count(appName) != 0) return;
+  if (collectionState().dlAppMap.count(appName) != 0) return;
   pugi::xml_node appVersion = selectAppVersion(appName, versionNum);
 
   // Without a known project directory no file can be found; a path relative
   // to the file-system root would only ever size something unrelated.
-  TextMap::const_iterator directory = collectionState.dirMap.find(resultName);
+  TextMap::const_iterator directory = collectionState().dirMap.find(resultName);
   std::uint64_t total =
-      directory == collectionState.dirMap.end() ? 0 : filesSize(appVersion, directory->second);
+      directory == collectionState().dirMap.end() ? 0 : filesSize(appVersion, directory->second);
   if (total == 0) {
     logLine("%s Erreur assignation taille application\n", logPrefix());
     return;
   }
 
-  collectionState.dlAppMap[appName] = projectName + ";" + appName + "|" +
-                                      mapValue(collectionState.appMap, appName) + ";" +
-                                      decimalText(static_cast<double>(total));
+  collectionState().dlAppMap[appName] = projectName + ";" + appName + "|" +
+                                        mapValue(collectionState().appMap, appName) + ";" +
+                                        decimalText(static_cast<double>(total));
 }

@@ -23,7 +23,7 @@ std::string projectDirectory(const std::string& masterUrl) {
     escape_project_url(in.data(), out.data());
     name = out.data();
   }
-  return runParams.clientDataDir + "/projects/" + name;
+  return runParams().clientDataDir + "/projects/" + name;
 }
 
 bool slotDirectorySize(const std::string& slotText, std::string& kibText) {

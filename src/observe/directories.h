@@ -12,6 +12,6 @@ std::string projectDirectory(const std::string& masterUrl);
 // Size of slot directory slotText, a sibling of the working directory, in KiB
 // as "%g" text (1.5, 1024, 1.23457e+06); "0" when it cannot be read. False,
 // with no text, when the working directory has no "/" to find the slots by.
-bool slotDirectorySize(const std::string& slotText, std::string& kibText);
+[[nodiscard]] bool slotDirectorySize(const std::string& slotText, std::string& kibText);
 
 #endif

@@ -31,7 +31,7 @@ std::string workUnitName(const std::string& resultName) {
 // about every identified result.
 std::unordered_set<std::string> activeNames() {
   std::unordered_set<std::string> names;
-  for (const RESULT* result : activeResults.results) {
+  for (const RESULT* result : clientLink().activeResults.results) {
     if (result) names.insert(result->name);
   }
   return names;
@@ -57,7 +57,7 @@ bool finalFiguresFromFile(const std::string& name, FinalFigures& figures) {
 // The same from the RPC list of all results, times in whole seconds. An
 // uploaded result is one the client is ready to report, in state 5.
 bool finalFiguresFromRpc(const std::string& name, FinalFigures& figures) {
-  for (const RESULT* result : allResults.results) {
+  for (const RESULT* result : clientLink().allResults.results) {
     if (!result || name != result->name) continue;
     if (!result->ready_to_report || result->state != 5) return false;
     figures.cpuTime = std::to_string(saturateToInt(result->final_cpu_time));
@@ -71,17 +71,17 @@ bool finalFiguresFromRpc(const std::string& name, FinalFigures& figures) {
 // Each completion happens at most once per result, so the poll between cycles
 // and the pass may both complete the same result.
 void storeFinalFigures(const std::string& name, const FinalFigures& figures) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   auto known = state.resultMap.find(name);
   const std::string descriptor = known == state.resultMap.end() ? std::string() : known->second;
 
   if (state.dureeMap.find(name) == state.dureeMap.end()) {
     state.dureeMap[name] = descriptor + ";" + figures.cpuTime + ";" + figures.elapsedTime;
   }
-  auto pending = pendingUploadMap.find(name);
-  if (pending != pendingUploadMap.end()) {
+  auto pending = cycleValues().pendingUploadMap.find(name);
+  if (pending != cycleValues().pendingUploadMap.end()) {
     state.uploadMap[name] = descriptor + ";" + pending->second + ";" + figures.cpuTime;
-    pendingUploadMap.erase(pending);
+    cycleValues().pendingUploadMap.erase(pending);
   }
   // Only the form stored at identification ends with ";"; a completed value
   // does not, which keeps the completion from being appended twice.
@@ -98,15 +98,15 @@ void storeFinalFigures(const std::string& name, const FinalFigures& figures) {
 // again without its delaiMap entry; the scan drops the entry once it has moved
 // lastNewWu past the result's reception.
 bool mayStillBeCountedAsNew(const std::string& name) {
-  auto delai = collectionState.delaiMap.find(name);
-  if (delai == collectionState.delaiMap.end()) return false;
+  auto delai = collectionState().delaiMap.find(name);
+  if (delai == collectionState().delaiMap.end()) return false;
   // "received;deadline", received truncated to whole seconds.
   long long received = std::atoll(delai->second.c_str());
-  return received >= collectionState.lastNewWu;
+  return received >= collectionState().lastNewWu;
 }
 
 void eraseFileSizes(const std::string& name) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   auto count = state.nbFileResultMap.find(name);
   int last = count == state.nbFileResultMap.end() ? 0 : count->second;
   for (int i = 0; i <= last; ++i) state.sizeFileResultMap.erase(name + "_" + std::to_string(i));
@@ -116,7 +116,7 @@ void eraseFileSizes(const std::string& name) {
 // Writes every record collected for one finished result, in the order the
 // result file documents, and erases its entries (resultMap excepted).
 void writeAndForget(const std::string& name, const std::string& descriptor) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   const long long stamp = state.cycleStartTime;
   const std::string workUnit = workUnitName(name);
 
@@ -156,11 +156,11 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
   auto run = state.runMap.find(runKey);
   if (run != state.runMap.end()) {
     int weight = saturateToInt(run->second);
-    auto resources = resourcesMap.find(runKey);
-    if (resources != resourcesMap.end()) {
+    auto resources = cycleValues().resourcesMap.find(runKey);
+    if (resources != cycleValues().resourcesMap.end()) {
       resultAppend("%lld;run;%s;%s;%d;%s;\n", stamp, name.c_str(), descriptor.c_str(), weight,
                    resources->second.c_str());
-      resourcesMap.erase(resources);
+      cycleValues().resourcesMap.erase(resources);
     } else {
       resultAppend("%lld;run;%s;%s;%d;\n", stamp, name.c_str(), descriptor.c_str(), weight);
     }
@@ -180,7 +180,7 @@ void accountFinishedWork() {
   finishedResultList.clear();
   beginClientStatePass();
   const std::unordered_set<std::string> active = activeNames();
-  for (const auto& entry : collectionState.resultMap) {
+  for (const auto& entry : collectionState().resultMap) {
     const std::string& name = entry.first;
     if (active.count(name) != 0) continue;
     // Without the client's state the result waits, entries intact, for a
@@ -189,7 +189,7 @@ void accountFinishedWork() {
     writeAndForget(name, entry.second);
     finishedResultList.push_back(name);
   }
-  for (const std::string& name : finishedResultList) collectionState.resultMap.erase(name);
+  for (const std::string& name : finishedResultList) collectionState().resultMap.erase(name);
 }
 
 int completeFinishedResult(std::string resultName) {

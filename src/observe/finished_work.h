@@ -9,6 +9,6 @@ void accountFinishedWork();
 
 // Completes what the client's final state tells about one result. 0 when the
 // client state was available (whether or not it held the result), -1 when not.
-int completeFinishedResult(std::string resultName);
+[[nodiscard]] int completeFinishedResult(std::string resultName);
 
 #endif

@@ -16,14 +16,14 @@ bool measureInputSize(const std::string& workUnitName, const std::string& projec
   for (pugi::xml_node file = workUnit.child("file_ref"); file;
        file = file.next_sibling("file_ref")) {
     std::string path = projectDir + "/" + file.child_value("file_name");
-    if (collectionState.fileMap.count(path) != 0) continue;
+    if (collectionState().fileMap.count(path) != 0) continue;
     double size = 0;
     if (file_size(path.c_str(), size) != 0) {
       logLine("%s Erreur assignation taille wu\n", logPrefix());
       return false;
     }
     total += size;
-    collectionState.fileMap[path] = size;
+    collectionState().fileMap[path] = size;
   }
   return true;
 }

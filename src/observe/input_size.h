@@ -10,7 +10,7 @@
 // A work unit absent from the document, or without files, gives 0. Returns
 // false after logging when a file cannot be sized; files sized before it stay
 // in fileMap.
-bool measureInputSize(const std::string& workUnitName, const std::string& projectDir,
-                      double& total);
+[[nodiscard]] bool measureInputSize(const std::string& workUnitName, const std::string& projectDir,
+                                    double& total);
 
 #endif

@@ -23,9 +23,9 @@ bool findCached(TextMap& cache, const std::string& key,
 }  // namespace
 
 bool findProjectName(const std::string& masterUrl, std::string& projectName) {
-  return findCached(collectionState.projectMap, masterUrl, lookupProjectName, projectName);
+  return findCached(collectionState().projectMap, masterUrl, lookupProjectName, projectName);
 }
 
 bool findUserFriendlyName(const std::string& appName, std::string& friendlyName) {
-  return findCached(collectionState.appMap, appName, lookupUserFriendlyName, friendlyName);
+  return findCached(collectionState().appMap, appName, lookupUserFriendlyName, friendlyName);
 }

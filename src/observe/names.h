@@ -9,9 +9,9 @@
 // The project name of a master URL, from projectMap or else the client's
 // loaded state, and then remembered. False, with nothing remembered, when the
 // client knows no name for it; the caller logs its own line.
-bool findProjectName(const std::string& masterUrl, std::string& projectName);
+[[nodiscard]] bool findProjectName(const std::string& masterUrl, std::string& projectName);
 
 // The same for an application's user-friendly name, through appMap.
-bool findUserFriendlyName(const std::string& appName, std::string& friendlyName);
+[[nodiscard]] bool findUserFriendlyName(const std::string& appName, std::string& friendlyName);
 
 #endif

@@ -15,8 +15,8 @@ namespace {
 // Adds the results received after lastNewWu that the active-task pass never
 // saw (those it saw are in delaiMap and were counted there).
 void countUnseenResults() {
-  CollectionState& state = collectionState;
-  for (const RESULT* result : allResults.results) {
+  CollectionState& state = collectionState();
+  for (const RESULT* result : clientLink().allResults.results) {
     if (!result) continue;
     if (!(static_cast<double>(state.lastNewWu) < result->received_time)) continue;
     if (state.delaiMap.find(result->name) != state.delaiMap.end()) continue;
@@ -47,7 +47,7 @@ void countUnseenResults() {
 }  // namespace
 
 int detectNewWork() {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   int status = 0;
   beginClientStatePass();
   status = fetchAllResults();

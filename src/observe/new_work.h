@@ -3,6 +3,6 @@
 
 // Counts the work received since lastNewWu and writes the "New_wu" records.
 // Returns 0 when the client answered, non-zero otherwise.
-int detectNewWork();
+[[nodiscard]] int detectNewWork();
 
 #endif

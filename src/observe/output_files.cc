@@ -18,7 +18,7 @@ std::string fileKey(const std::string& result, int index) {
 }  // namespace
 
 void sweepOutputFiles(int (*complete)(std::string resultName)) {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   // complete may touch other maps, never resultMap's keys, but
   // walk a copy so nothing it does can disturb the walk.
   std::vector<std::string> results;
@@ -44,7 +44,7 @@ void sweepOutputFiles(int (*complete)(std::string resultName)) {
       }
     }
     if (last >= 1) {
-      pendingUploadMap[result] = decimalText(sum);
+      cycleValues().pendingUploadMap[result] = decimalText(sum);
       if (known < last) state.nbFileResultMap[result] = last;
       continue;
     }

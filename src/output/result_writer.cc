@@ -5,8 +5,7 @@
 #include <string>
 
 #include "output/format_text.h"
-
-ResultWriter resultFile;
+#include "output/log.h"
 
 namespace {
 // MFILE's own printf formats through a fixed-size scratch buffer and would
@@ -50,8 +49,11 @@ void resultWriterClose(ResultWriter& writer) {
 void resultAppend(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  appendFormatted(resultFile, format, args);
+  appendFormatted(resultFile(), format, args);
   va_end(args);
 }
 
-int resultFlush() { return resultWriterFlush(resultFile); }
+void resultFlush() {
+  int code = resultWriterFlush(resultFile());
+  if (code != 0) logLine("%s Erreur ecriture resultat: %d\n", logPrefix(), code);
+}

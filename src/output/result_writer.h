@@ -12,13 +12,13 @@ struct ResultWriter {
   bool unflushed = false;  // records formatted since the last flush
 };
 
-// The process-wide result file.
-extern ResultWriter resultFile;
+// The process's one result file (held by the run control).
+ResultWriter& resultFile();
 
 // Opens the file with mode "wb" (fresh task: emptied) or "ab" (resumed task:
 // records appended after the earlier ones). Returns 0, or the BOINC code -108
 // when the file cannot be opened (errno then tells why).
-int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
+[[nodiscard]] int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
 // Formats one record into the buffer. Records of any length are kept whole.
 void resultWriterAppend(ResultWriter& writer, const char* format, ...)
@@ -30,14 +30,15 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...)
 // flushes at several points, and a sync with nothing new costs the host a
 // disk write for nothing.
 // Returns 0, or the BOINC error code of the step that failed.
-int resultWriterFlush(ResultWriter& writer);
+[[nodiscard]] int resultWriterFlush(ResultWriter& writer);
 
 // Flushes and closes the file (the product never does: the file stays open
 // until the process ends; tests reuse the process-wide writer).
 void resultWriterClose(ResultWriter& writer);
 
-// Shorthands on the process-wide result file.
+// Shorthands on the process-wide result file. A failed flush is logged here,
+// once (the records it held are lost; the run goes on).
 void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int resultFlush();
+void resultFlush();
 
 #endif

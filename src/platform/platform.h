@@ -16,7 +16,7 @@ namespace platform {
 
 // Starts the socket layer for the process. Nothing to do on POSIX; returns 0.
 // Windows: starts Winsock 2.0 and returns 0 or WSAStartup's error code.
-int socketStartup();
+[[nodiscard]] int socketStartup();
 
 // ---- time and sleeping ------------------------------------------------------
 

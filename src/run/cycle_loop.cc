@@ -19,10 +19,10 @@
 namespace {
 
 void endCycle() {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   resultFlush();
-  boinc_fraction_done(static_cast<double>(state.CycleCounter) / (runParams.cycleCount + 1));
-  currentTime = platform::unixTime();
+  boinc_fraction_done(static_cast<double>(state.CycleCounter) / (runParams().cycleCount + 1));
+  cycleValues().currentTime = platform::unixTime();
   int code = saveCheckpoint();
   if (code != 0) {
     logLine("%s checkpoint failed %s\n", logPrefix(), std::strerror(code));
@@ -34,7 +34,7 @@ void endCycle() {
 // Runs one cycle up to its end (not the poll). Returns false when the host
 // stage found host id 0 and the cycle ended early.
 bool runCycle() {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   state.cycleStartTime = platform::unixTime();
   discardClientState();
   ++state.CycleCounter;
@@ -44,10 +44,10 @@ bool runCycle() {
   // The host stage keeps its own gate (it runs until the identity is known)
   // and, without a host id, restarts the cycle's clock: nothing can be
   // attributed, so the cycle ends here and the stage runs again next cycle.
-  if (cycleStages.hostStage()) return false;
+  if (cycleStages().hostStage()) return false;
   resultFlush();
-  cycleStages.correctionFactor();
-  if (cycleStages.sampleActiveTasks()) cycleStages.accountFinishedWork();
+  cycleStages().correctionFactor();
+  if (cycleStages().sampleActiveTasks()) cycleStages().accountFinishedWork();
   endCycle();
   return true;
 }
@@ -55,32 +55,33 @@ bool runCycle() {
 }  // namespace
 
 void pollFinishedResults() {
-  CollectionState& state = collectionState;
-  currentTime = platform::unixTime();
-  while (currentTime - state.cycleStartTime < runParams.cycleLength - 1) {
-    sweepOutputFiles(cycleStages.completeFinishedResult);
-    currentTime = platform::unixTime();
+  CollectionState& state = collectionState();
+  cycleValues().currentTime = platform::unixTime();
+  while (cycleValues().currentTime - state.cycleStartTime < runParams().cycleLength - 1) {
+    sweepOutputFiles(cycleStages().completeFinishedResult);
+    cycleValues().currentTime = platform::unixTime();
     platform::sleepMillis(1000);
   }
 }
 
 void runCycleLoop() {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   while (true) {
-    currentTime = platform::unixTime();
-    if (currentTime - state.cycleStartTime >= runParams.cycleLength) {
+    cycleValues().currentTime = platform::unixTime();
+    if (cycleValues().currentTime - state.cycleStartTime >= runParams().cycleLength) {
       if (!runCycle()) {
-        if (state.CycleCounter < runParams.cycleCount) continue;
+        if (state.CycleCounter < runParams().cycleCount) continue;
         return;
       }
       pollFinishedResults();
     } else {
-      platform::sleepMillis((state.cycleStartTime + runParams.cycleLength - currentTime) * 1000);
+      platform::sleepMillis(
+          (state.cycleStartTime + runParams().cycleLength - cycleValues().currentTime) * 1000);
     }
 
-    if (state.CycleCounter < runParams.cycleCount) continue;
+    if (state.CycleCounter < runParams().cycleCount) continue;
     endOfRunStatusCheck();
-    if (state.CycleCounter < runParams.cycleCount) continue;
+    if (state.CycleCounter < runParams().cycleCount) continue;
     return;
   }
 }

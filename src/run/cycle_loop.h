@@ -13,6 +13,6 @@ void pollFinishedResults();
 // One cycle as the loop runs it, from its new start time to the saved state,
 // without the poll after it. False when the host stage found host id 0 and the
 // cycle ended early. For measurements of a single cycle.
-bool runOneCycle();
+[[nodiscard]] bool runOneCycle();
 
 #endif

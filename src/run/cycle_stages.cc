@@ -16,5 +16,3 @@ CycleStages realCycleStages() {
   stages.detectNewWork = detectNewWork;
   return stages;
 }
-
-CycleStages cycleStages = realCycleStages();

@@ -16,7 +16,8 @@ struct CycleStages {
   int (*detectNewWork)();
 };
 
-extern CycleStages cycleStages;
+// The process's one instance (held by the run control).
+CycleStages& cycleStages();
 
 // The real stages.
 CycleStages realCycleStages();

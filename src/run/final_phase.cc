@@ -3,7 +3,9 @@
 #include <boinc_api.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "output/log.h"
 #include "output/numbers.h"
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
@@ -12,8 +14,8 @@
 #include "state/process.h"
 
 void closeRun() {
-  CollectionState& state = collectionState;
-  cycleStages.detectNewWork();
+  CollectionState& state = collectionState();
+  cycleStages().detectNewWork();
 
   for (const auto& app : state.dlAppMap)
     resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
@@ -21,8 +23,8 @@ void closeRun() {
   for (const auto& run : state.runMap) {
     // Truncated and bounded as the accounting of a finished result writes it.
     int weight = saturateToInt(run.second);
-    auto resources = resourcesMap.find(run.first);
-    if (resources != resourcesMap.end()) {
+    auto resources = cycleValues().resourcesMap.find(run.first);
+    if (resources != cycleValues().resourcesMap.end()) {
       resultAppend("%lld;run;%s;%d;%s\n", state.cycleStartTime, run.first.c_str(), weight,
                    resources->second.c_str());
     } else {
@@ -31,11 +33,14 @@ void closeRun() {
   }
   resultFlush();
 
-  for (const std::string& task : activeTaskList) resultAppend("Activetask\t%s\n", task.c_str());
+  for (const std::string& task : cycleValues().activeTaskList)
+    resultAppend("Activetask\t%s\n", task.c_str());
 
   pruneFileMap();
   state.runMap.clear();
-  saveCheckpoint();  // nothing more can be done about a failure here
+  // Nothing more can be done about a failure here than to say so.
+  int code = saveCheckpoint();
+  if (code != 0) logLine("%s checkpoint failed %s (final)\n", logPrefix(), std::strerror(code));
   resultFlush();
 }
 

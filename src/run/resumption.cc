@@ -12,11 +12,11 @@
 void restoreCheckpoint(FILE* checkpoint) { loadCheckpoint(checkpoint); }
 
 void restoreCache() {
-  CollectionState& state = collectionState;
-  removeStaleCacheTemporaries(runParams.cacheFilePath);
+  CollectionState& state = collectionState();
+  removeStaleCacheTemporaries(runParams().cacheFilePath);
   // Binary: a text-mode read on Windows would drop a carriage return before a
   // line feed and end the file at a byte 0x1a, both of which names may hold.
-  FILE* cache = boinc_fopen(runParams.cacheFilePath.c_str(), "rb");
+  FILE* cache = boinc_fopen(runParams().cacheFilePath.c_str(), "rb");
   if (cache != nullptr) {
     loadCache(cache);
     std::fclose(cache);
@@ -26,7 +26,7 @@ void restoreCache() {
 }
 
 bool settle() {
-  CollectionState& state = collectionState;
+  CollectionState& state = collectionState();
   if (state.CycleCounter == 0) {
     // A new task: what belongs to one task starts empty, the series carry over.
     state.activeProjects.clear();
@@ -36,7 +36,7 @@ bool settle() {
     state.platformMap.clear();
     state.newWuMap.clear();
   }
-  if (state.CycleCounter >= runParams.cycleCount) startupStatusCheck();
-  currentTime = platform::unixTime();
-  return state.CycleCounter >= runParams.cycleCount;
+  if (state.CycleCounter >= runParams().cycleCount) startupStatusCheck();
+  cycleValues().currentTime = platform::unixTime();
+  return state.CycleCounter >= runParams().cycleCount;
 }

@@ -12,6 +12,6 @@ void restoreCache();
 
 // After the header records. True when the task goes straight to the final
 // phase instead of the cycle loop.
-bool settle();
+[[nodiscard]] bool settle();
 
 #endif

@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void failResultOpen(int code, int openErrno) {
   logLine("%s output open failed:\n", logPrefix());
-  logLine("%s resolved name %s, retval %s\n", logPrefix(), runParams.resultPath,
+  logLine("%s resolved name %s, retval %s\n", logPrefix(), runParams().resultPath,
           std::strerror(code));
   logLine("open: %s\n", std::strerror(openErrno));
   std::exit(1);
@@ -43,14 +43,17 @@ void writeHeaderRecords() {
   const char* prefix = logPrefix();
   int mhz = measureProcessorClock();
   resultAppend("%s method 3;%d\n", prefix, mhz);
-  resultAppend("Longueur_wu;%d\n", runParams.cycleCount * runParams.cycleLength);
-  resultAppend("Credit_cycle;%f;%d\n", runParams.creditPerCycle, runParams.cycleCount);
+  resultAppend("Longueur_wu;%d\n", runParams().cycleCount * runParams().cycleLength);
+  resultAppend("Credit_cycle;%f;%d\n", runParams().creditPerCycle, runParams().cycleCount);
 }
 
 void runTask(int argc, char** argv) {
-  platform::socketStartup();
-  runParams = RunParameters();
-  parseOptions(argc, argv, runParams);
+  // Without the socket layer every request fails and says so; the run goes on
+  // as it does when the client cannot be reached.
+  int socketCode = platform::socketStartup();
+  if (socketCode != 0) logLine("%s socket startup failed %d\n", logPrefix(), socketCode);
+  runParams() = RunParameters();
+  parseOptions(argc, argv, runParams());
   logLine("%s initialisation\n", logPrefix());
 
   int code = boinc_init();
@@ -59,22 +62,24 @@ void runTask(int argc, char** argv) {
     std::exit(code);
   }
 
-  if (!runParams.testMode) {
-    boinc_get_init_data(runParams.initData);
-    runParams.clientDataDir = clientDataDirectory();
+  if (!runParams().testMode) {
+    boinc_get_init_data(runParams().initData);
+    runParams().clientDataDir = clientDataDirectory();
   }
 
-  boinc_resolve_filename("out", runParams.resultPath, sizeof runParams.resultPath);
-  boinc_resolve_filename("checkpoint", runParams.checkpointPath, sizeof runParams.checkpointPath);
+  boinc_resolve_filename("out", runParams().resultPath, sizeof runParams().resultPath);
+  boinc_resolve_filename("checkpoint", runParams().checkpointPath,
+                         sizeof runParams().checkpointPath);
 
-  runParams.cacheFilePath =
-      runParams.testMode ? std::string("cache")
-                         : projectCachePath(runParams.initData.project_dir, runParams.resultPath);
+  runParams().cacheFilePath =
+      runParams().testMode
+          ? std::string("cache")
+          : projectCachePath(runParams().initData.project_dir, runParams().resultPath);
 
   // Binary, like the cache: read as written on every system.
-  FILE* checkpoint = boinc_fopen(runParams.checkpointPath, "rb");
+  FILE* checkpoint = boinc_fopen(runParams().checkpointPath, "rb");
   if (checkpoint != nullptr) {
-    code = resultWriterOpen(resultFile, runParams.resultPath, "ab");
+    code = resultWriterOpen(resultFile(), runParams().resultPath, "ab");
     int openErrno = errno;
     // The checkpoint is read even when the result file failed, as the resumed
     // task's members must be restored before anything else looks at them.
@@ -82,7 +87,7 @@ void runTask(int argc, char** argv) {
     std::fclose(checkpoint);
     if (code != 0) failResultOpen(code, openErrno);
   } else {
-    code = resultWriterOpen(resultFile, runParams.resultPath, "wb");
+    code = resultWriterOpen(resultFile(), runParams().resultPath, "wb");
     if (code != 0) failResultOpen(code, errno);
   }
 

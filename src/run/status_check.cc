@@ -12,8 +12,8 @@ namespace {
 // The counter read from a checkpoint may stand at the top of its range
 // already; there is no cycle after that one.
 void allowOneMoreCycle() {
-  if (collectionState.CycleCounter < INT_MAX)
-    runParams.cycleCount = collectionState.CycleCounter + 1;
+  if (collectionState().CycleCounter < INT_MAX)
+    runParams().cycleCount = collectionState().CycleCounter + 1;
 }
 
 // Returns true when the client answered; on a suspended network one more
@@ -27,7 +27,7 @@ bool askStatus() {
 }
 
 bool networkSuspended() {
-  if (clientStatus.network_suspend_reason == 0) return false;
+  if (clientLink().clientStatus.network_suspend_reason == 0) return false;
   logLine("%s Activite reseau suspendue\n", logPrefix());
   allowOneMoreCycle();
   return true;
@@ -38,7 +38,7 @@ bool networkSuspended() {
 void endOfRunStatusCheck() {
   if (!askStatus()) return;
   if (networkSuspended()) return;
-  if (collectionState.runMap.size() == 1) {
+  if (collectionState().runMap.size() == 1) {
     logLine("%s Aucun projet actif\n", logPrefix());
     allowOneMoreCycle();
   }

@@ -82,12 +82,12 @@ std::string cacheTemporaryPath(const std::string& cachePath) {
 int saveCheckpoint() {
   char checkpointPath[512];
   boinc_resolve_filename("checkpoint", checkpointPath, sizeof checkpointPath);
-  int result = replaceFile(kCheckpointTemporary, checkpointPath, checkpointText(collectionState));
+  int result = replaceFile(kCheckpointTemporary, checkpointPath, checkpointText(collectionState()));
   if (result != 0) return result;
 
-  std::string temporary = cacheTemporaryPath(runParams.cacheFilePath);
-  return replaceFile(temporary.c_str(), runParams.cacheFilePath.c_str(),
-                     cacheText(collectionState));
+  std::string temporary = cacheTemporaryPath(runParams().cacheFilePath);
+  return replaceFile(temporary.c_str(), runParams().cacheFilePath.c_str(),
+                     cacheText(collectionState()));
 }
 
 void loadCheckpoint(FILE* checkpoint) {
@@ -97,11 +97,11 @@ void loadCheckpoint(FILE* checkpoint) {
     std::string field = lines[i].substr(0, lines[i].find('\t'));
     values[i] = decimalToInteger(field.c_str());
   }
-  collectionState.CycleCounter = saturateToInt(static_cast<double>(values[0]));
-  collectionState.cycleStartTime = values[1];
-  collectionState.runStartTime = values[2];
+  collectionState().CycleCounter = saturateToInt(static_cast<double>(values[0]));
+  collectionState().cycleStartTime = values[1];
+  collectionState().runStartTime = values[2];
 }
 
 void loadCache(FILE* cache) {
-  for (const std::string& line : readLines(cache)) readCacheLine(line, &collectionState);
+  for (const std::string& line : readLines(cache)) readCacheLine(line, &collectionState());
 }

@@ -15,7 +15,7 @@
 // client ends tasks without warning) leaves each file in its previous or its
 // new version. The checkpoint is replaced first; after a failure of either
 // file the cache keeps its previous content.
-int saveCheckpoint();
+[[nodiscard]] int saveCheckpoint();
 
 // Read an already opened file into collectionState; never fail.
 //

@@ -43,7 +43,8 @@ struct CollectionState {
   NumberMap runMap;  // runKey -> accumulated run weight
 };
 
-extern CollectionState collectionState;
+// The process's one instance (held by the run control).
+CollectionState& collectionState();
 
 // Erases the fileMap entries whose path no longer names a file or directory.
 void pruneFileMap();

@@ -1,8 +1,8 @@
-// Process-wide values of one task process: the run parameters and start-up
-// values, set once at start-up, and the transient values the stages hand each
-// other within the process. Nothing here is saved; what survives a restart is
-// the collection state. Plain data at the bottom of the tree, so that every
-// stage reads the same values without reaching up into the run control.
+// Process-wide values of one task process: the run parameters, set once at
+// start-up, and the transient values the cycle's stages hand each other
+// within the process (the host's own values are the host stage's record). Nothing here is saved;
+// what survives a restart is the collection state. Plain data at the bottom of the tree, so that
+// every stage reads the same values without reaching up into the run control.
 #ifndef VANTREL_STATE_PROCESS_H
 #define VANTREL_STATE_PROCESS_H
 
@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// ---- run parameters and start-up values -------------------------------------
-// Only cycleCount may be raised later (the end-of-run and start-up checks).
+// ---- run parameters -------------------------------------
+// Written by the run control at start-up; only cycleCount may be raised later
+// (the end-of-run and start-up checks).
 
 struct RunParameters {
   int guiRpcPort = 31416;  // 0 also means 31416
@@ -30,32 +31,29 @@ struct RunParameters {
   char checkpointPath[512] = "";  // physical path of "checkpoint"
 };
 
-extern RunParameters runParams;
+// ---- values of the cycles -------------------------------------------------------
+// What the cycle's stages hand each other within the process: the cycle loop
+// writes the time, the observation stages the rest.
 
-// ---- transient values ---------------------------------------------------------
+struct CycleValues {
+  // Unix time last sampled by the cycle loop; the stages read it as "now".
+  long long currentTime = 0;
 
-// Unix time last sampled by the cycle loop; the stages read it as "now".
-extern long long currentTime;
+  // Cycle-to-cycle correction of run weights for an overcommitted host.
+  double correctionFactor = 1.0;
 
-// Set by the host stage: the processor model (empty until the host stage ran
-// in this process), the host id (0: the runtime gave none), the client's
-// processor count (p_ncpus of the init data) and the system's logical
-// processors (5 and 4 in test mode).
-extern std::string processorModel;
-extern int hostIdSeen;
-extern int clientCpuCount;
-extern int hostCpuCount;
+  // Active-task pass: runKey -> resources text; descriptors of the tasks seen
+  // executing in the last successful pass; CPUs they use together.
+  std::map<std::string, std::string> resourcesMap;
+  std::vector<std::string> activeTaskList;
+  double cpuLoadSum = 0.0;
 
-// Cycle-to-cycle correction of run weights for an overcommitted host.
-extern double correctionFactor;
+  // Poll between cycles: result name -> total output size ("%f" text).
+  std::map<std::string, std::string> pendingUploadMap;
+};
 
-// Active-task pass: runKey -> resources text; descriptors of the tasks seen
-// executing in the last successful pass; CPUs they use together.
-extern std::map<std::string, std::string> resourcesMap;
-extern std::vector<std::string> activeTaskList;
-extern double cpuLoadSum;
-
-// Poll between cycles: result name -> total output size ("%f" text).
-extern std::map<std::string, std::string> pendingUploadMap;
+// The process's one instance of each (held by the run control).
+RunParameters& runParams();
+CycleValues& cycleValues();
 
 #endif

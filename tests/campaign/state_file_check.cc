@@ -18,7 +18,7 @@ CheckpointView viewCheckpoint(const std::string& path) {
     view.fault = "not three decimal lines: [" + text + "]";
     return view;
   }
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) {
     view.fault = "cannot be opened";
@@ -26,11 +26,11 @@ CheckpointView viewCheckpoint(const std::string& path) {
   }
   loadCheckpoint(file);
   std::fclose(file);
-  view.cycleCounter = collectionState.CycleCounter;
-  view.cycleStartTime = collectionState.cycleStartTime;
-  if (std::to_string(collectionState.CycleCounter) != match[1].str() ||
-      std::to_string(collectionState.cycleStartTime) != match[2].str() ||
-      std::to_string(collectionState.runStartTime) != match[3].str()) {
+  view.cycleCounter = collectionState().CycleCounter;
+  view.cycleStartTime = collectionState().cycleStartTime;
+  if (std::to_string(collectionState().CycleCounter) != match[1].str() ||
+      std::to_string(collectionState().cycleStartTime) != match[2].str() ||
+      std::to_string(collectionState().runStartTime) != match[3].str()) {
     view.fault = "loads other values than it holds: [" + text + "]";
   }
   return view;
@@ -39,7 +39,7 @@ CheckpointView viewCheckpoint(const std::string& path) {
 std::string cacheFault(const std::string& path) {
   if (!fileExists(path)) return "";
   std::string text = readFile(path);
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return "cannot be opened";
   loadCache(file);
@@ -51,7 +51,7 @@ std::string cacheFault(const std::string& path) {
   if (newWuLines != 1) {
     return std::to_string(newWuLines) + " Last_new_wu lines in [" + text + "]";
   }
-  std::string again = cacheText(collectionState);
+  std::string again = cacheText(collectionState());
   if (again != text) return "does not load whole: [" + text + "] saves again as [" + again + "]";
   return "";
 }

@@ -18,12 +18,13 @@ TEST(ClientLinkExitTest, AProcessEndingWithAnswersLeavesNothingBehind) {
   FakeRpcServer server;
   server.reply("get_results", readTestData("rpc/get_results_all.xml"));
   server.reply("get_state", readTestData("rpc/get_state.xml"));
-  runParams.guiRpcPort = server.port();
+  runParams().guiRpcPort = server.port();
 
   EXPECT_EXIT(
       {
         bool answered = fetchActiveResults() == 0 && fetchAllResults() == 0 && fetchState() == 0 &&
-                        !allResults.results.empty() && !rpcState.results.empty();
+                        !clientLink().allResults.results.empty() &&
+                        !clientLink().rpcState.results.empty();
         std::exit(answered ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -13,31 +13,31 @@ namespace {
 TEST(ClientLinkRealClient, EveryRequestSucceedsAndFillsItsObject) {
   RealClient client{SandboxProject()};
   ASSERT_TRUE(client.start()) << client.eventLog();
-  runParams.guiRpcPort = client.port();
-  lastFailedRequestTime = 0;
+  runParams().guiRpcPort = client.port();
+  clientLink().lastFailedRequestTime = 0;
   // Stale answers from an earlier cycle must not survive a successful request.
-  activeResults.results.push_back(new RESULT);
-  allResults.results.push_back(new RESULT);
-  clientStatus = CC_STATUS();
-  clientHostInfo = HOST_INFO();
+  clientLink().activeResults.results.push_back(new RESULT);
+  clientLink().allResults.results.push_back(new RESULT);
+  clientLink().clientStatus = CC_STATUS();
+  clientLink().clientHostInfo = HOST_INFO();
 
   EXPECT_EQ(7, fetchClientVersion());
   EXPECT_EQ(0, fetchCcStatus());
-  EXPECT_GE(clientStatus.task_mode, 1);  // always, auto or never
+  EXPECT_GE(clientLink().clientStatus.task_mode, 1);  // always, auto or never
   EXPECT_EQ(0, fetchHostInfo());
-  EXPECT_GT(clientHostInfo.p_ncpus, 0);
-  EXPECT_STRNE("", clientHostInfo.p_model);
+  EXPECT_GT(clientLink().clientHostInfo.p_ncpus, 0);
+  EXPECT_STRNE("", clientLink().clientHostInfo.p_model);
   EXPECT_EQ(0, fetchActiveResults());
-  EXPECT_TRUE(activeResults.results.empty());
+  EXPECT_TRUE(clientLink().activeResults.results.empty());
   EXPECT_EQ(0, fetchAllResults());
-  EXPECT_TRUE(allResults.results.empty());
+  EXPECT_TRUE(clientLink().allResults.results.empty());
   EXPECT_EQ(0, fetchState());
-  EXPECT_FALSE(rpcState.platforms.empty());
-  EXPECT_GT(rpcState.host_info.p_ncpus, 0);
+  EXPECT_FALSE(clientLink().rpcState.platforms.empty());
+  EXPECT_GT(clientLink().rpcState.host_info.p_ncpus, 0);
 
   client.stop();
   resetProcessState();
-  rpcState.clear();
+  clientLink().rpcState.clear();
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ int requestUnderRuntimeTimer(const std::string& directory, int port) {
   for (int i = 0; i < 100 && timerSignals == 0; ++i) ::usleep(20000);
   if (timerSignals == 0) return kNoTimerSignal;
 
-  runParams.guiRpcPort = port;
+  runParams().guiRpcPort = port;
   int status = fetchCcStatus();
   if (status != 0) return kRequestFailed;
   if (timerSignalBlocked()) return kMaskNotRestored;

@@ -51,16 +51,16 @@ class ClientLinkTest : public ::testing::Test {
     server.reply("get_host_info", readTestData("rpc/get_host_info.xml"));
     server.reply("get_results", readTestData("rpc/get_results_active.xml"));
     server.reply("get_state", readTestData("rpc/get_state.xml"));
-    runParams.guiRpcPort = server.port();
-    lastFailedRequestTime = 0;
+    runParams().guiRpcPort = server.port();
+    clientLink().lastFailedRequestTime = 0;
   }
   void TearDown() override {
     resetProcessState();
-    lastFailedRequestTime = 0;
-    clientReceiveTimeoutMillis = 30000;
-    activeResults.clear();
-    allResults.clear();
-    rpcState.clear();
+    clientLink().lastFailedRequestTime = 0;
+    clientLink().clientReceiveTimeoutMillis = 30000;
+    clientLink().activeResults.clear();
+    clientLink().allResults.clear();
+    clientLink().rpcState.clear();
   }
 
   FakeRpcServer server;
@@ -75,23 +75,23 @@ TEST_F(ClientLinkTest, EachOperationSendsItsRequestAndFillsItsObject) {
   EXPECT_NE(std::string::npos, server.lastRequest().find("<name>Vantrel</name>"));
 
   EXPECT_EQ(0, fetchCcStatus());
-  EXPECT_EQ(2, clientStatus.network_status);
+  EXPECT_EQ(2, clientLink().clientStatus.network_status);
 
   EXPECT_EQ(0, fetchHostInfo());
-  EXPECT_NE(std::string(clientHostInfo.p_model), "");
+  EXPECT_NE(std::string(clientLink().clientHostInfo.p_model), "");
 
   EXPECT_EQ(0, fetchActiveResults());
   EXPECT_NE(std::string::npos, server.lastRequest().find("<active_only>1</active_only>"));
-  EXPECT_EQ(2u, activeResults.results.size());
+  EXPECT_EQ(2u, clientLink().activeResults.results.size());
 
   server.reply("get_results", readTestData("rpc/get_results_all.xml"));
   EXPECT_EQ(0, fetchAllResults());
   EXPECT_EQ(std::string::npos, server.lastRequest().find("<active_only>1</active_only>"));
-  EXPECT_EQ(3u, allResults.results.size());
+  EXPECT_EQ(3u, clientLink().allResults.results.size());
 
   EXPECT_EQ(0, fetchState());
-  EXPECT_FALSE(rpcState.projects.empty());
-  EXPECT_FALSE(rpcState.wus.empty());
+  EXPECT_FALSE(clientLink().rpcState.projects.empty());
+  EXPECT_FALSE(clientLink().rpcState.wus.empty());
 
   // One connection per request.
   EXPECT_EQ(6, server.connectionCount());
@@ -102,8 +102,8 @@ TEST(ClientLinkPort, ZeroMeansTheStandardPort) {
   FakeRpcServer standard(31416);
   if (standard.port() == 0) GTEST_SKIP() << "port 31416 is in use on this host";
   standard.reply("get_cc_status", readTestData("rpc/get_cc_status.xml"));
-  runParams.guiRpcPort = 0;
-  lastFailedRequestTime = 0;
+  runParams().guiRpcPort = 0;
+  clientLink().lastFailedRequestTime = 0;
   EXPECT_EQ(0, fetchCcStatus());
   EXPECT_EQ(1, standard.requestCount("get_cc_status"));
   resetProcessState();
@@ -113,7 +113,7 @@ TEST(ClientLinkPort, ZeroMeansTheStandardPort) {
 TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
   struct Case {
     const char* name;
-    bool failed;  // a failure recorded at T (else lastFailedRequestTime is 0)
+    bool failed;  // a failure recorded at T (else clientLink().lastFailedRequestTime is 0)
     long long nowOffset;
     std::vector<long long> sleeps;
   } cases[] = {
@@ -129,7 +129,7 @@ TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
       FakeClock clock;
       long long t = clock.seconds();
       clock.advanceSeconds(c.nowOffset);
-      lastFailedRequestTime = c.failed ? t : 0;
+      clientLink().lastFailedRequestTime = c.failed ? t : 0;
       int requestsBefore = server.totalRequests();
       std::string loggedBeforeSleep;
       int requestsDuringSleep = -1;
@@ -138,7 +138,7 @@ TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
         loggedBeforeSleep = captured.text();
         requestsDuringSleep = server.totalRequests();
       };
-      long long before = lastFailedRequestTime;
+      long long before = clientLink().lastFailedRequestTime;
       {
         FakeClockGuard guard(clock);
         operation.fetch();
@@ -146,7 +146,7 @@ TEST_F(ClientLinkTest, SpacingAfterAFailureOnTheFakeClock) {
       std::vector<long long> expected = operation.spaced ? c.sleeps : std::vector<long long>{};
       EXPECT_EQ(expected, clock.sleeps);
       // A spaced request records its outcome: the client answered.
-      EXPECT_EQ(operation.spaced ? 0 : before, lastFailedRequestTime);
+      EXPECT_EQ(operation.spaced ? 0 : before, clientLink().lastFailedRequestTime);
       EXPECT_EQ(requestsBefore + 1, server.totalRequests());
       if (expected.empty()) {
         EXPECT_EQ(0, occurrences(captured.text(), kSleepLine));
@@ -165,14 +165,14 @@ TEST_F(ClientLinkTest, ClientNotRunningGivesMinusOneAndUnterminatedLines) {
   StderrCapture captured;
   for (const Operation& operation : kOperations) {
     SCOPED_TRACE(operation.name);
-    lastFailedRequestTime = 0;  // no spacing: only the connection's own line
+    clientLink().lastFailedRequestTime = 0;  // no spacing: only the connection's own line
     clock.advanceSeconds(1);
     EXPECT_EQ(-1, operation.fetch());
     // A spaced request records the second of its failure for the next one.
-    EXPECT_EQ(operation.spaced ? clock.seconds() : 0, lastFailedRequestTime);
+    EXPECT_EQ(operation.spaced ? clock.seconds() : 0, clientLink().lastFailedRequestTime);
   }
-  lastFailedRequestTime = 0;
-  runParams.guiRpcPort = unusedLoopbackPort();
+  clientLink().lastFailedRequestTime = 0;
+  runParams().guiRpcPort = unusedLoopbackPort();
   EXPECT_EQ(-1, fetchCcStatus());
   // No line feed: consecutive failures run on one line of standard error,
   // and nothing else (such as a library's own complaint) is written.
@@ -183,7 +183,7 @@ TEST_F(ClientLinkTest, ClientNotRunningGivesMinusOneAndUnterminatedLines) {
 }
 
 TEST_F(ClientLinkTest, ClientThatNeverAnswersFailsOnTheReceiveTimeout) {
-  clientReceiveTimeoutMillis = 200;
+  clientLink().clientReceiveTimeoutMillis = 200;
   FakeRpcScript hang;
   hang.behaviour = FakeRpcBehaviour::kHang;
   for (const char* tag : {"get_cc_status", "exchange_versions"}) server.script(tag, hang);
@@ -209,9 +209,9 @@ TEST_F(ClientLinkTest, FailedRequestsReturnTheLibraryCode) {
 // connection failure keeps the previous one.
 TEST_F(ClientLinkTest, ConnectedThenFailedEmptiesTheListButRefusedKeepsIt) {
   ASSERT_EQ(0, fetchActiveResults());
-  ASSERT_EQ(2u, activeResults.results.size());
+  ASSERT_EQ(2u, clientLink().activeResults.results.size());
   ASSERT_EQ(0, fetchState());
-  ASSERT_FALSE(rpcState.results.empty());
+  ASSERT_FALSE(clientLink().rpcState.results.empty());
 
   FakeRpcScript cut;
   cut.behaviour = FakeRpcBehaviour::kCloseMidReply;
@@ -220,10 +220,10 @@ TEST_F(ClientLinkTest, ConnectedThenFailedEmptiesTheListButRefusedKeepsIt) {
   cut.reply = readTestData("rpc/get_state.xml");
   server.script("get_state", cut);
   EXPECT_EQ(ERR_READ, fetchActiveResults());
-  EXPECT_TRUE(activeResults.results.empty());
+  EXPECT_TRUE(clientLink().activeResults.results.empty());
   EXPECT_EQ(ERR_READ, fetchState());
-  EXPECT_TRUE(rpcState.results.empty());
-  EXPECT_TRUE(rpcState.projects.empty());
+  EXPECT_TRUE(clientLink().rpcState.results.empty());
+  EXPECT_TRUE(clientLink().rpcState.projects.empty());
 
   server.reply("get_results", readTestData("rpc/get_results_active.xml"));
   server.reply("get_state", readTestData("rpc/get_state.xml"));
@@ -232,9 +232,9 @@ TEST_F(ClientLinkTest, ConnectedThenFailedEmptiesTheListButRefusedKeepsIt) {
   server.stop();
   StderrCapture quiet;
   EXPECT_EQ(-1, fetchActiveResults());
-  EXPECT_EQ(2u, activeResults.results.size());
+  EXPECT_EQ(2u, clientLink().activeResults.results.size());
   EXPECT_EQ(-1, fetchState());
-  EXPECT_FALSE(rpcState.results.empty());
+  EXPECT_FALSE(clientLink().rpcState.results.empty());
 }
 
 }  // namespace

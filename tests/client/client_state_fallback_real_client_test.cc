@@ -24,7 +24,7 @@ class ClientStateLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();
-    runParams.clientDataDir = dir.path();
+    runParams().clientDataDir = dir.path();
   }
   void TearDown() override { resetProcessState(); }
 
@@ -57,7 +57,7 @@ class ClientStateFallback : public ClientStateLoad {
   }
   void SetUp() override {
     ClientStateLoad::SetUp();
-    runParams.guiRpcPort = client->port();
+    runParams().guiRpcPort = client->port();
   }
 
   static RealClient* client;
@@ -79,11 +79,11 @@ TEST_P(BrokenStateFile, FallsBackToTheClientOverRpc) {
     writeFile(dir.file("client_state.xml"),
               whole.substr(0, static_cast<size_t>(whole.size() * GetParam().keptFraction)));
   }
-  lastFailedRequestTime = clock.seconds() - 100;
+  clientLink().lastFailedRequestTime = clock.seconds() - 100;
   ASSERT_TRUE(loadClientState());
-  EXPECT_TRUE(stateLoaded);
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
-  EXPECT_EQ(lastFailedRequestTime, 0);
+  EXPECT_TRUE(clientLink().stateLoaded);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, 0);
   EXPECT_EQ(projectName(), "Over RPC");
   EXPECT_TRUE(clock.sleeps.empty());
 }

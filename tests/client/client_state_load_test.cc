@@ -29,7 +29,7 @@ class ClientStateLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();  // nothing answers on its port
-    runParams.clientDataDir = dir.path();
+    runParams().clientDataDir = dir.path();
   }
   void TearDown() override { resetProcessState(); }
 
@@ -46,11 +46,11 @@ class ClientStateLoad : public ::testing::Test {
 
 TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
   writeFile(dir.file("client_state.xml"), stateNamed("First"));
-  lastFailedRequestTime = clock.seconds() - 100;  // a file load leaves it alone
+  clientLink().lastFailedRequestTime = clock.seconds() - 100;  // a file load leaves it alone
   ASSERT_TRUE(loadClientState());
-  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
-  EXPECT_TRUE(stateLoaded);
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds() - 100);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
+  EXPECT_TRUE(clientLink().stateLoaded);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds() - 100);
   EXPECT_EQ(projectName(), "First");
 
   // Until the pass is over the parsed copy answers, whatever the file holds.
@@ -58,7 +58,7 @@ TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
   ASSERT_TRUE(loadClientState());
   EXPECT_EQ(projectName(), "First");
 
-  stateLoaded = false;
+  clientLink().stateLoaded = false;
   ASSERT_TRUE(loadClientState());
   EXPECT_EQ(projectName(), "Second");
 
@@ -72,19 +72,19 @@ TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
 const std::regex kStateErrorLine(R"(Erreur reception state \(\d\d:\d\d:\d\d \(\d+\):\)\n$)");
 
 TEST_F(ClientStateLoad, NoFileAndNoClientFailsAndRecordsTheFailure) {
-  clientStateSource = ClientStateSource::kFile;
+  clientLink().clientStateSource = ClientStateSource::kFile;
   StderrCapture captured;
   EXPECT_FALSE(loadClientState());
-  EXPECT_FALSE(stateLoaded);
-  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_FALSE(clientLink().stateLoaded);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
   EXPECT_TRUE(std::regex_search(captured.text(), kStateErrorLine)) << captured.text();
 
   // The next attempt, a second later, waits out the request spacing first.
   clock.advanceSeconds(1);
   EXPECT_FALSE(loadClientState());
   EXPECT_EQ(clock.sleeps, std::vector<long long>{30000});
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
 }
 
 // The finished-work accounting falls back on the list of all results only,
@@ -92,8 +92,8 @@ TEST_F(ClientStateLoad, NoFileAndNoClientFailsAndRecordsTheFailure) {
 TEST_F(ClientStateLoad, AllResultsFallbackFailsWithItsOwnLine) {
   StderrCapture captured;
   EXPECT_FALSE(loadClientState(StateFallback::kAllResults));
-  EXPECT_FALSE(stateLoaded);
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_FALSE(clientLink().stateLoaded);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
   EXPECT_TRUE(std::regex_search(captured.text(),
                                 std::regex(R"(\d\d:\d\d:\d\d \(\d+\): Erreur reception state\n$)")))
       << captured.text();

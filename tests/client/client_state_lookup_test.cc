@@ -19,7 +19,7 @@ class ClientStateFile : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();  // nothing answers on its port
-    runParams.clientDataDir = dir.path();
+    runParams().clientDataDir = dir.path();
   }
   void TearDown() override { resetProcessState(); }
 
@@ -27,7 +27,7 @@ class ClientStateFile : public ::testing::Test {
     writeFile(dir.file("client_state.xml"), clientState);
     beginClientStatePass();
     ASSERT_TRUE(loadClientState());
-    ASSERT_EQ(clientStateSource, ClientStateSource::kFile);
+    ASSERT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
   }
 
   ScratchDir dir;
@@ -51,7 +51,7 @@ TEST_F(ClientStateFile, HostileNamesSelectExactlyTheirOwnElements) {
     project.apps.push_back(
         SandboxApp{kHostileNames[i], "friendly " + n, 100, "platform-" + n, 1.0, "", ""});
     project.jobs.push_back(sandboxJob(kHostileNames[i], kHostileNames[i]));
-    collectionState.dlAppMap[kHostileNames[i]] = "measured earlier";
+    collectionState().dlAppMap[kHostileNames[i]] = "measured earlier";
   }
   load(sandboxClientState(project));
 

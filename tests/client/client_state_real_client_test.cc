@@ -46,7 +46,7 @@ Answers askEverything() {
     lookupProjectName(url, text);
     answers.projectNames.push_back(text);
     lookupNonCpuIntensive(url);
-    answers.nonCpuIntensiveFlags.push_back(nonCpuIntensive);
+    answers.nonCpuIntensiveFlags.push_back(clientLink().nonCpuIntensive);
     lookupHostId(url, text);
     answers.hostIds.push_back(text);
   }
@@ -94,18 +94,18 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
       << client.eventLog();
   ASSERT_TRUE(waitFor([&] { return fileExists(client.dataDir() + "/client_state.xml"); }, 10));
 
-  runParams.guiRpcPort = client.port();
-  lastFailedRequestTime = 0;
-  collectionState = CollectionState();
-  collectionState.dirMap["wu_work_0"] = client.projectDir();
-  collectionState.appMap["sbworker"] = "sbworker (sandbox)";
+  runParams().guiRpcPort = client.port();
+  clientLink().lastFailedRequestTime = 0;
+  collectionState() = CollectionState();
+  collectionState().dirMap["wu_work_0"] = client.projectDir();
+  collectionState().appMap["sbworker"] = "sbworker (sandbox)";
 
   // A load that meets the client in the middle of replacing its file
   // answers over RPC instead; only a load from the file is wanted here.
-  runParams.clientDataDir = client.dataDir();
+  runParams().clientDataDir = client.dataDir();
   ASSERT_TRUE(waitFor(
       [] {
-        stateLoaded = false;
+        clientLink().stateLoaded = false;
         return loadClientState() && stateFromFile();
       },
       10));
@@ -117,18 +117,18 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
 
   std::uintmax_t workerSize =
       std::filesystem::file_size(client.projectDir() + "/sbworker_100_x86_64-pc-linux-gnu");
-  EXPECT_EQ(collectionState.dlAppMap["sbworker"], "Sandbox Project;sbworker|sbworker (sandbox);" +
-                                                      std::to_string(workerSize) + ".000000");
-  collectionState.dlAppMap.clear();
+  EXPECT_EQ(collectionState().dlAppMap["sbworker"], "Sandbox Project;sbworker|sbworker (sandbox);" +
+                                                        std::to_string(workerSize) + ".000000");
+  collectionState().dlAppMap.clear();
 
   // Without a readable file the same questions go to the client over GUI RPC.
   ScratchDir noFile;
-  runParams.clientDataDir = noFile.path();
-  stateLoaded = false;
+  runParams().clientDataDir = noFile.path();
+  clientLink().stateLoaded = false;
   ASSERT_TRUE(loadClientState());
-  ASSERT_EQ(clientStateSource, ClientStateSource::kRpc);
+  ASSERT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
   Answers fromRpc = askEverything();
-  EXPECT_TRUE(collectionState.dlAppMap.empty());
+  EXPECT_TRUE(collectionState().dlAppMap.empty());
 
   EXPECT_EQ(fromFile.projectNames, (std::vector<std::string>{"Sandbox Project", "", ""}));
   EXPECT_EQ(fromFile.nonCpuIntensiveFlags, (std::vector<bool>{true, false, false}));
@@ -147,9 +147,9 @@ TEST(ClientStateFromRealClient, FileAndRpcSourcesAnswerAlike) {
   EXPECT_EQ(fromRpc.platforms, fromFile.platforms);
 
   resetProcessState();
-  collectionState = CollectionState();
-  stateLoaded = false;
-  clientStateSource = ClientStateSource::kNone;
+  collectionState() = CollectionState();
+  clientLink().stateLoaded = false;
+  clientLink().clientStateSource = ClientStateSource::kNone;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "client/client_link.h"
 #include "host/fake_gpu_libraries.h"
+#include "host/host_values.h"
 #include "output/result_writer.h"
 #include "state/process.h"
 #include "support/fake_clock.h"
@@ -47,23 +48,23 @@ const std::string absent = "/nonexistent/libvendor.so";
 class GpuRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(resultWriterOpen(resultFile, dir.file("out").c_str(), "wb"), 0);
-    runParams.guiRpcPort = server.port();
-    lastFailedRequestTime = 0;
-    gpuInventory.clear();
-    gpuMessages.clear();
-    clientHostInfo.clear_host_info();
+    ASSERT_EQ(resultWriterOpen(resultFile(), dir.file("out").c_str(), "wb"), 0);
+    runParams().guiRpcPort = server.port();
+    clientLink().lastFailedRequestTime = 0;
+    hostValues().gpuInventory.clear();
+    hostValues().gpuMessages.clear();
+    clientLink().clientHostInfo.clear_host_info();
     noLibraries.nvidia = absent.c_str();
     noLibraries.cal = absent.c_str();
     noLibraries.openCl = absent.c_str();
   }
   void TearDown() override {
-    resultFile.file.close();
-    resultFile.isOpen = false;
+    resultFile().file.close();
+    resultFile().isOpen = false;
     resetProcessState();
-    lastFailedRequestTime = 0;
-    gpuInventory.clear();
-    gpuMessages.clear();
+    clientLink().lastFailedRequestTime = 0;
+    hostValues().gpuInventory.clear();
+    hostValues().gpuMessages.clear();
   }
 
   std::string written() {
@@ -106,8 +107,8 @@ TEST_F(GpuRecords, Version6WritesTheClientsOwnGpus) {
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find(c.notLogged), std::string::npos) << log.text();
     EXPECT_EQ(server.requestCount("exchange_versions") - exchangesBefore, 2);
-    EXPECT_TRUE(gpuMessages.empty()) << "no own detection for version 6";
-    ASSERT_EQ(resultWriterOpen(resultFile, dir.file("out").c_str(), "wb"), 0);
+    EXPECT_TRUE(hostValues().gpuMessages.empty()) << "no own detection for version 6";
+    ASSERT_EQ(resultWriterOpen(resultFile(), dir.file("out").c_str(), "wb"), 0);
   }
 }
 
@@ -127,8 +128,8 @@ TEST_F(GpuRecords, NoCoprocessorMeansNoDetection) {
   writeGpuRecords(libraries);
   EXPECT_EQ(written(), "");
   EXPECT_EQ(server.requestCount("exchange_versions"), 0);
-  EXPECT_TRUE(gpuInventory.empty());
-  EXPECT_TRUE(gpuMessages.empty());
+  EXPECT_TRUE(hostValues().gpuInventory.empty());
+  EXPECT_TRUE(hostValues().gpuMessages.empty());
 }
 
 TEST_F(GpuRecords, Version7WithoutVendorLibrariesWritesTheThreeLines) {
@@ -180,22 +181,22 @@ TEST_F(GpuRecords, OtherVersionsWriteNothing) {
     EXPECT_EQ(written(), "");
     EXPECT_EQ(log.text(), "");
   }
-  EXPECT_TRUE(gpuMessages.empty());
+  EXPECT_TRUE(hostValues().gpuMessages.empty());
 }
 
 TEST_F(GpuRecords, FailedHostInfoIsLoggedAndTimed) {
-  runParams.guiRpcPort = unusedLoopbackPort();
+  runParams().guiRpcPort = unusedLoopbackPort();
   StderrCapture log;
   writeGpuRecords(noLibraries);
   EXPECT_EQ(written(), "");
   EXPECT_NE(log.text().find(" Erreur reception host_info\n"), std::string::npos) << log.text();
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
-  EXPECT_TRUE(gpuMessages.empty());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
+  EXPECT_TRUE(hostValues().gpuMessages.empty());
 }
 
 TEST_F(GpuRecords, SuccessfulHostInfoClearsTheFailureTime) {
   server.reply("get_host_info", readTestData("rpc/get_host_info.xml"));
-  lastFailedRequestTime = clock.seconds() - 100;
+  clientLink().lastFailedRequestTime = clock.seconds() - 100;
   writeGpuRecords(noLibraries);
-  EXPECT_EQ(lastFailedRequestTime, 0);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_values.h"
 #include "platform/platform.h"
 #include "state/collection_state.h"
 #include "state/process.h"
@@ -50,15 +51,15 @@ class HostStage : public ::testing::Test {
     resetProcessState();
     writeFakeSysfs(sysfs.path());
     sysfsRoot = sysfs.path();
-    displayAdapterRoot = sysfsRoot.c_str();
+    hostValues().displayAdapterRoot = sysfsRoot.c_str();
   }
   void TearDown() override { resetProcessState(); }
 
   void giveInitData(int hostId, const char* model, int cpus) {
-    runParams.initData.hostid = hostId;
-    std::strncpy(runParams.initData.host_info.p_model, model,
-                 sizeof runParams.initData.host_info.p_model - 1);
-    runParams.initData.host_info.p_ncpus = cpus;
+    runParams().initData.hostid = hostId;
+    std::strncpy(runParams().initData.host_info.p_model, model,
+                 sizeof runParams().initData.host_info.p_model - 1);
+    runParams().initData.host_info.p_ncpus = cpus;
   }
 
   // No client answers the GPU records' request; its spacing then passes on
@@ -71,12 +72,12 @@ class HostStage : public ::testing::Test {
 };
 
 TEST_F(HostStage, TestModeUsesFixedIdentityAndTheRealAdapters) {
-  runParams.testMode = true;
+  runParams().testMode = true;
   EXPECT_FALSE(runHostStage());
   EXPECT_EQ(out.take(), std::string("hostid;1\np_model;cpu;5;4\n") + kFakeAdapterRecords);
-  EXPECT_EQ(processorModel, "cpu");
-  EXPECT_EQ(hostIdSeen, 1);
-  EXPECT_EQ(hostCpuCount, 4);
+  EXPECT_EQ(hostValues().processorModel, "cpu");
+  EXPECT_EQ(hostValues().hostIdSeen, 1);
+  EXPECT_EQ(hostValues().hostCpuCount, 4);
 
   EXPECT_FALSE(runHostStage());
   EXPECT_EQ(out.take(), "") << "the identity is known: nothing is written again";
@@ -88,19 +89,19 @@ TEST_F(HostStage, InitDataGivesTheIdentity) {
   EXPECT_EQ(out.take(), "hostid;4711\np_model;Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz;8;" +
                             std::to_string(platform::logicalProcessorCount()) + "\n" +
                             kFakeAdapterRecords);
-  EXPECT_EQ(clientCpuCount, 8);
+  EXPECT_EQ(hostValues().clientCpuCount, 8);
 }
 
 TEST_F(HostStage, HostIdZeroEndsTheCycleWithoutRecordsAndTriesAgain) {
   giveInitData(0, "cpu x", 2);
-  collectionState.cycleStartTime = 5;
+  collectionState().cycleStartTime = 5;
   EXPECT_TRUE(runHostStage());
   EXPECT_EQ(out.take(), "");
-  EXPECT_EQ(collectionState.cycleStartTime, clock.seconds());
+  EXPECT_EQ(collectionState().cycleStartTime, clock.seconds());
 
   clock.advanceSeconds(60);
   EXPECT_TRUE(runHostStage()) << "host id still 0: the stage runs again";
-  EXPECT_EQ(collectionState.cycleStartTime, clock.seconds());
+  EXPECT_EQ(collectionState().cycleStartTime, clock.seconds());
 }
 
 TEST_F(HostStage, ClientWithoutProcessorModelRepeatsTheRecordsEveryCycle) {
@@ -115,8 +116,8 @@ TEST_F(HostStage, ClientWithoutProcessorModelRepeatsTheRecordsEveryCycle) {
 }
 
 TEST_F(HostStage, UnlistableAdaptersAreLoggedAndTheStageGoesOn) {
-  displayAdapterRoot = "/no/such/sysfs";
-  runParams.testMode = true;
+  hostValues().displayAdapterRoot = "/no/such/sysfs";
+  runParams().testMode = true;
   StderrCapture captured;
   EXPECT_FALSE(runHostStage());
   EXPECT_EQ(out.take(), "hostid;1\np_model;cpu;5;4\n");

@@ -5,6 +5,7 @@
 
 #include "client/client_state.h"
 #include "host/host_records.h"
+#include "host/host_values.h"
 #include "observe/active_project.h"
 #include "observe/directories.h"
 #include "observe/input_size.h"
@@ -28,7 +29,7 @@ class ProjectDirectory : public ::testing::TestWithParam<DirectoryCase> {};
 // escaping), for the URL forms found in practice.
 TEST_P(ProjectDirectory, NamesTheDirectoryAsTheClientDoes) {
   resetProcessState();
-  runParams.clientDataDir = "/var/lib/boinc";
+  runParams().clientDataDir = "/var/lib/boinc";
   EXPECT_EQ(projectDirectory(GetParam().masterUrl),
             std::string("/var/lib/boinc/projects/") + GetParam().directory);
 }
@@ -110,7 +111,7 @@ class InputSize : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();
-    runParams.clientDataDir = data.path();
+    runParams().clientDataDir = data.path();
     writeFile(data.file("client_state.xml"), kClientState);
     project = data.file("projects/127.0.0.1_sandbox");
     makeDirectories(project);
@@ -120,7 +121,7 @@ class InputSize : public ::testing::Test {
     writeFile(project + "/in_third", std::string(30, 'x'));
     writeFile(project + "/in_quote", std::string(7, 'x'));
     ASSERT_TRUE(loadClientState());
-    ASSERT_EQ(clientStateSource, ClientStateSource::kFile);
+    ASSERT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
   }
 
   ScratchDir data;
@@ -131,8 +132,8 @@ TEST_F(InputSize, CountsEachFileOnlyInTheFirstWorkUnitThatBringsIt) {
   double total = -1;
   ASSERT_TRUE(measureInputSize("wu_shared", project, total));
   EXPECT_EQ(total, 300.0);
-  EXPECT_EQ(collectionState.fileMap[project + "/in_common"], 100.0);
-  EXPECT_EQ(collectionState.fileMap[project + "/app_data"], 200.0);
+  EXPECT_EQ(collectionState().fileMap[project + "/in_common"], 100.0);
+  EXPECT_EQ(collectionState().fileMap[project + "/app_data"], 200.0);
 
   ASSERT_TRUE(measureInputSize("wu_shared", project, total));
   EXPECT_EQ(total, 0.0) << "both files already counted";
@@ -156,8 +157,8 @@ TEST_F(InputSize, FailureOnTheSecondFileKeepsTheFirstCounted) {
   EXPECT_FALSE(measureInputSize("wu_three", project, total));
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find(" Erreur assignation taille wu\n"), std::string::npos) << log;
-  EXPECT_EQ(collectionState.fileMap.count(project + "/in_first"), 1u);
-  EXPECT_EQ(collectionState.fileMap.count(project + "/in_third"), 0u) << "stops at the failure";
+  EXPECT_EQ(collectionState().fileMap.count(project + "/in_first"), 1u);
+  EXPECT_EQ(collectionState().fileMap.count(project + "/in_third"), 0u) << "stops at the failure";
 
   writeFile(project + "/in_second", std::string(20, 'x'));
   ASSERT_TRUE(measureInputSize("wu_three", project, total));
@@ -170,10 +171,10 @@ class ActiveProject : public ::testing::Test {
     resetProcessState();
     clock.counterStep = 2500;
     clock.timeStampPerCounterTick = 239.49;  // 2394 MHz
-    runParams.clientDataDir = data.path();
+    runParams().clientDataDir = data.path();
     writeFile(data.file("client_state.xml"), kClientState);
-    processorModel = "Ryzen";
-    collectionState.cycleStartTime = 1700000000;
+    hostValues().processorModel = "Ryzen";
+    collectionState().cycleStartTime = 1700000000;
   }
 
   FakeClock clock;
@@ -183,23 +184,23 @@ class ActiveProject : public ::testing::Test {
 };
 
 TEST_F(ActiveProject, WrittenOncePerProject) {
-  clientCpuCount = 16;
+  hostValues().clientCpuCount = 16;
   EXPECT_TRUE(registerActiveProject("Sandbox", "http://127.0.0.1/sandbox/"));
   EXPECT_TRUE(registerActiveProject("Sandbox", "http://127.0.0.1/sandbox/"));
   EXPECT_EQ(out.take(),
             "1700000000;active_project;Sandbox;Ryzen;16;2394;42\n"
             "projet;http://127.0.0.1/sandbox/;Sandbox\n");
-  EXPECT_EQ(collectionState.activeProjects, std::vector<std::string>{"Sandbox"});
+  EXPECT_EQ(collectionState().activeProjects, std::vector<std::string>{"Sandbox"});
 }
 
 TEST_F(ActiveProject, UnavailableClientStateRegistersNothing) {
   std::remove(data.file("client_state.xml").c_str());
-  runParams.guiRpcPort = unusedLoopbackPort();
+  runParams().guiRpcPort = unusedLoopbackPort();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(registerActiveProject("Sandbox", "http://127.0.0.1/sandbox/"));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.take(), "");
-  EXPECT_TRUE(collectionState.activeProjects.empty());
+  EXPECT_TRUE(collectionState().activeProjects.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "host/host_records.h"
+#include "host/host_values.h"
 #include "state/collection_state.h"
 #include "state/process.h"
 #include "support/fake_clock.h"
@@ -122,8 +123,8 @@ class ActiveTasks : public ::testing::Test {
     clock.nowMillis = 1700000000LL * 1000;
     clock.counterStep = 2500;
     clock.timeStampPerCounterTick = 239.49;  // a 2394 MHz processor
-    runParams.clientDataDir = data.path();
-    runParams.guiRpcPort = server.port();
+    runParams().clientDataDir = data.path();
+    runParams().guiRpcPort = server.port();
     writeFile(data.file("client_state.xml"), kClientState);
     project = data.file("projects/127.0.0.1_sandbox");
     writeTree(project, "in_a", std::string(300, 'a'));
@@ -136,12 +137,12 @@ class ActiveTasks : public ::testing::Test {
     original = std::filesystem::current_path();
     std::filesystem::current_path(data.file("slots/99"));
 
-    processorModel = "cpu";
-    hostIdSeen = 1;
-    clientCpuCount = 5;
-    collectionState.cycleStartTime = 1700000000;
-    collectionState.lastNewWu = 1700000000;
-    currentTime = 1700000000;
+    hostValues().processorModel = "cpu";
+    hostValues().hostIdSeen = 1;
+    hostValues().clientCpuCount = 5;
+    collectionState().cycleStartTime = 1700000000;
+    collectionState().lastNewWu = 1700000000;
+    cycleValues().currentTime = 1700000000;
   }
   void TearDown() override { std::filesystem::current_path(original); }
 
@@ -155,8 +156,8 @@ class ActiveTasks : public ::testing::Test {
   // The cycle loop's part: a new cycle, seconds later.
   void nextCycle(long long seconds) {
     clock.advanceSeconds(seconds);
-    currentTime += seconds;
-    collectionState.cycleStartTime += seconds;
+    cycleValues().currentTime += seconds;
+    collectionState().cycleStartTime += seconds;
     discardClientState();
   }
 
@@ -195,7 +196,7 @@ TEST_F(ActiveTasks, FirstSightingIdentifiesRecordsAndSamples) {
                 "1700000000;resources;r_b;" +
                 d + ";0.5 CPUs\n");
 
-  CollectionState& s = collectionState;
+  CollectionState& s = collectionState();
   EXPECT_EQ(s.resultMap["r_a"], d);
   EXPECT_EQ(s.delaiMap["r_a"], "1797379188;1797984987");
   EXPECT_EQ(s.dirMap["r_a"], project);
@@ -211,14 +212,15 @@ TEST_F(ActiveTasks, FirstSightingIdentifiesRecordsAndSamples) {
   EXPECT_EQ(s.runMap["r_a;" + d], 1.0);
   EXPECT_EQ(s.ecartReleveMap["r_a"], 10.0);
   EXPECT_EQ(s.prochainReleveMap["r_a"], 1700000010.0);
-  EXPECT_EQ(activeTaskList, (std::vector<std::string>{d + ";1 CPUs", d + ";0.5 CPUs"}));
-  EXPECT_DOUBLE_EQ(cpuLoadSum, 1.5);
+  EXPECT_EQ(cycleValues().activeTaskList,
+            (std::vector<std::string>{d + ";1 CPUs", d + ";0.5 CPUs"}));
+  EXPECT_DOUBLE_EQ(cycleValues().cpuLoadSum, 1.5);
   EXPECT_EQ(s.activeProjects, std::vector<std::string>{"Sandbox"});
 
   // Five seconds later: no new record, run weight added with this cycle's
   // factor, no reading before the interval has passed.
   nextCycle(5);
-  correctionFactor = 0.5;
+  cycleValues().correctionFactor = 0.5;
   EXPECT_EQ(pass({a, b}), "");
   EXPECT_EQ(s.runMap["r_a;" + d], 1.5);
   EXPECT_EQ(s.consoMap["r_a"], d + ";5368709120");
@@ -258,7 +260,7 @@ TEST_P(ResourcesText, FollowsTheClientOrTheTaskKind) {
   std::string records = pass({t});
   EXPECT_NE(records.find(";resources;r_1;" + d + ";" + c.text + "\n"), std::string::npos)
       << records;
-  EXPECT_DOUBLE_EQ(cpuLoadSum, c.cpuLoad);
+  EXPECT_DOUBLE_EQ(cycleValues().cpuLoadSum, c.cpuLoad);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesText,
@@ -285,35 +287,35 @@ TEST_F(ActiveTasks, OnlyExecutingTasksAreCountedAndSampled) {
   tasks[4].activeTaskState = 9;  // suspended by the client
   std::string records = pass(tasks);
   EXPECT_EQ(records.find("active_project"), std::string::npos) << records;
-  EXPECT_TRUE(activeTaskList.empty());
-  EXPECT_EQ(cpuLoadSum, 0.0);
-  EXPECT_TRUE(collectionState.consoMap.empty());
-  EXPECT_TRUE(collectionState.ecartReleveMap.empty());
-  EXPECT_EQ(collectionState.runMap.size(), 5u);
-  for (const auto& run : collectionState.runMap) EXPECT_EQ(run.second, 0.0) << run.first;
+  EXPECT_TRUE(cycleValues().activeTaskList.empty());
+  EXPECT_EQ(cycleValues().cpuLoadSum, 0.0);
+  EXPECT_TRUE(collectionState().consoMap.empty());
+  EXPECT_TRUE(collectionState().ecartReleveMap.empty());
+  EXPECT_EQ(collectionState().runMap.size(), 5u);
+  for (const auto& run : collectionState().runMap) EXPECT_EQ(run.second, 0.0) << run.first;
 
   // A suspended task whose resources change still says so.
   nextCycle(60);
   tasks[0].resources = "0.5 CPUs";
   EXPECT_EQ(pass({tasks[0]}), "1700000060;resources;r_0;" + descriptor() + ";0.5 CPUs\n");
-  EXPECT_EQ(cpuLoadSum, 0.0);
+  EXPECT_EQ(cycleValues().cpuLoadSum, 0.0);
 }
 
 TEST_F(ActiveTasks, CpuTimeSeriesWaitsForTheProcessorModel) {
-  processorModel.clear();
+  hostValues().processorModel.clear();
   Task t = task("r_a", "wu_a");
   pass({t});
   const std::string d = descriptor("");
-  EXPECT_EQ(collectionState.consoMap["r_a"], d + ";1048576");
-  EXPECT_EQ(collectionState.occupationMap["r_a"], d + ";1.5");
-  EXPECT_EQ(collectionState.checkMap.count("r_a"), 0u);
+  EXPECT_EQ(collectionState().consoMap["r_a"], d + ";1048576");
+  EXPECT_EQ(collectionState().occupationMap["r_a"], d + ";1.5");
+  EXPECT_EQ(collectionState().checkMap.count("r_a"), 0u);
 
-  processorModel = "cpu";
+  hostValues().processorModel = "cpu";
   nextCycle(11);
   t.currentCpu = 31.0;
   pass({t});
-  EXPECT_EQ(collectionState.checkMap["r_a"], d + ";31|10") << "the descriptor of the sighting";
-  EXPECT_EQ(collectionState.consoMap["r_a"], d + ";1048576;1048576");
+  EXPECT_EQ(collectionState().checkMap["r_a"], d + ";31|10") << "the descriptor of the sighting";
+  EXPECT_EQ(collectionState().consoMap["r_a"], d + ";1048576;1048576");
 }
 
 TEST_F(ActiveTasks, NewWorkIsWhatArrivedAfterTheLastScan) {
@@ -322,7 +324,7 @@ TEST_F(ActiveTasks, NewWorkIsWhatArrivedAfterTheLastScan) {
   Task later = task("r_later", "wu_b");
   later.received = 1700000001.0;
   pass({same, later});
-  EXPECT_EQ(collectionState.newWuMap, (CountMap{{"Sandbox;worker|Worker", 1}}));
+  EXPECT_EQ(collectionState().newWuMap, (CountMap{{"Sandbox;worker|Worker", 1}}));
 }
 
 TEST_F(ActiveTasks, RestartedProcessWritesTheResourcesAgain) {
@@ -332,9 +334,9 @@ TEST_F(ActiveTasks, RestartedProcessWritesTheResourcesAgain) {
   pass({a, b});
 
   // A new process: the transient values are gone, the collection state stays.
-  resourcesMap.clear();
-  cpuLoadSum = 0;
-  collectionState.activeProjects.clear();  // a fresh task reports its projects again
+  cycleValues().resourcesMap.clear();
+  cycleValues().cpuLoadSum = 0;
+  collectionState().activeProjects.clear();  // a fresh task reports its projects again
   nextCycle(60);
   const std::string d = descriptor();
   EXPECT_EQ(pass({a, b}), "1700000060;resources;r_a;" + d +
@@ -365,8 +367,8 @@ TEST_F(ActiveTasks, IdentificationFailuresSkipTheResultAndRetryNextCycle) {
   EXPECT_NE(log.text().find(" Erreur assignation platform (node app_version) - app_name: worker - "
                             "version_num: 999\n"),
             std::string::npos);
-  EXPECT_EQ(collectionState.resultMap.size(), 1u) << "only the good result is identified";
-  EXPECT_EQ(collectionState.delaiMap.count("r_v"), 0u);
+  EXPECT_EQ(collectionState().resultMap.size(), 1u) << "only the good result is identified";
+  EXPECT_EQ(collectionState().delaiMap.count("r_v"), 0u);
   EXPECT_NE(records.find(";resources;r_a;"), std::string::npos);
 }
 
@@ -375,7 +377,7 @@ TEST_F(ActiveTasks, RpcSourceIdentifiesWithoutInputSizes) {
   server.reply("get_state", readTestData("rpc/get_state.xml"));
   server.reply("get_results", readTestData("rpc/get_results_active.xml"));
   ASSERT_TRUE(sampleActiveTasks());
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
   const std::string d = "cpu;Sandbox Project;sbworker|sbworker (sandbox);x86_64-pc-linux-gnu;";
   EXPECT_EQ(
       out.take(),
@@ -388,8 +390,8 @@ TEST_F(ActiveTasks, RpcSourceIdentifiesWithoutInputSizes) {
           "1700000000;delai;Sandbox Project;sbworker|sbworker (sandbox);;1797379190;1797984987\n"
           "1700000000;resources;sb_worker_3_0;" +
           d + ";1 CPUs\n");
-  EXPECT_TRUE(collectionState.downloadMap.empty());
-  EXPECT_EQ(collectionState.dirMap["sb_worker_1_0"], project);
+  EXPECT_TRUE(collectionState().downloadMap.empty());
+  EXPECT_EQ(collectionState().dirMap["sb_worker_1_0"], project);
 }
 
 TEST_F(ActiveTasks, UnavailableClientStateStopsTheVisitButNotTheCycle) {
@@ -398,21 +400,21 @@ TEST_F(ActiveTasks, UnavailableClientStateStopsTheVisitButNotTheCycle) {
   StderrCapture log;
   EXPECT_EQ(pass({task("r_a", "wu_a")}), "");
   EXPECT_NE(log.text().find("Erreur reception state ("), std::string::npos) << log.text();
-  EXPECT_TRUE(collectionState.resultMap.empty());
+  EXPECT_TRUE(collectionState().resultMap.empty());
   EXPECT_EQ(server.requestCount("get_state"), 1) << "the visit stops at the first failure";
 }
 
 TEST_F(ActiveTasks, FailedRequestSkipsThePass) {
   pass({task("r_a", "wu_a")});
-  ASSERT_EQ(activeTaskList.size(), 1u);
+  ASSERT_EQ(cycleValues().activeTaskList.size(), 1u);
   server.stop();
   nextCycle(60);
   StderrCapture log;
   EXPECT_FALSE(sampleActiveTasks());
   EXPECT_NE(log.text().find(" Erreur reception active_result\n"), std::string::npos);
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
   EXPECT_EQ(out.take(), "");
-  EXPECT_EQ(collectionState.runMap["r_a;" + descriptor()], 1.0);
+  EXPECT_EQ(collectionState().runMap["r_a;" + descriptor()], 1.0);
 }
 
 }  // namespace

@@ -43,13 +43,13 @@ class AppVersionSize : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProcessState();
-    runParams.clientDataDir = dir.path();
+    runParams().clientDataDir = dir.path();
     projectDir = dir.path() + "/projects/p";
     makeDirectories(projectDir);
     writeFile(projectDir + "/main", std::string(1000, 'm'));
     writeFile(projectDir + "/lib.so", std::string(234, 'l'));
-    collectionState.dirMap["r_0"] = projectDir;
-    collectionState.appMap["two_files"] = "Two Files";
+    collectionState().dirMap["r_0"] = projectDir;
+    collectionState().appMap["two_files"] = "Two Files";
     load(kVersions);
   }
 
@@ -87,14 +87,14 @@ TEST_F(AppVersionSize, ListedFilesAreMeasuredOnceAndPlatformReadEveryTime) {
   ::testing::internal::CaptureStderr();
   lookupAndSize("two_files", 100, "r_0", "Proj", platform);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
-  EXPECT_EQ(collectionState.dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
+  EXPECT_EQ(collectionState().dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
 
   // Already measured: a changed file is not looked at again.
   writeFile(projectDir + "/main", std::string(5000, 'm'));
   platform.clear();
   lookupAndSize("two_files", 100, "r_0", "Other", platform);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
-  EXPECT_EQ(collectionState.dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
+  EXPECT_EQ(collectionState().dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -116,7 +116,7 @@ TEST_P(UnsizedApp, LogsTheSizeErrorOnEveryCall) {
   lookupAndSize(GetParam().app, GetParam().versionNum, "r_0", "Proj", platform);
   EXPECT_EQ(platform, GetParam().platform);
   EXPECT_EQ(sizeErrorLines(::testing::internal::GetCapturedStderr()), 2);
-  EXPECT_EQ(collectionState.dlAppMap.count(GetParam().app), 0u);
+  EXPECT_EQ(collectionState().dlAppMap.count(GetParam().app), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,8 +133,8 @@ TEST_F(AppVersionSize, UnknownResultDirectoryMeasuresNothing) {
   lookupAndSize("two_files", 100, "unknown_result", "Proj", platform);
   EXPECT_EQ(sizeErrorLines(::testing::internal::GetCapturedStderr()), 1);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
-  EXPECT_EQ(collectionState.dlAppMap.count("two_files"), 0u);
-  EXPECT_EQ(collectionState.dirMap.count("unknown_result"), 0u);
+  EXPECT_EQ(collectionState().dlAppMap.count("two_files"), 0u);
+  EXPECT_EQ(collectionState().dirMap.count("unknown_result"), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "client/client_link.h"
 #include "client/client_state.h"
+#include "host/host_values.h"
 #include "observe/active_tasks.h"
 #include "observe/directories.h"
 #include "state/collection_state.h"
@@ -87,11 +88,11 @@ class MissingFields : public StageFixture, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     StageFixture::SetUp();
-    runParams.guiRpcPort = server.port();
+    runParams().guiRpcPort = server.port();
     writeClientStateBody(kStateBody);
-    processorModel = "cpu";
-    hostIdSeen = 1;
-    collectionState.lastNewWu = 1797379188;
+    hostValues().processorModel = "cpu";
+    hostValues().hostIdSeen = 1;
+    collectionState().lastNewWu = 1797379188;
     writeTree(dir.path(), "projects/127.0.0.1_sandbox/worker", "x");
   }
 
@@ -121,9 +122,9 @@ TEST_P(MissingFields, BadResultHasItsOutcomeAndTheNextIsIdentified) {
   const std::string goodResources = stamp + ";resources;wu_good_0;" + kDescriptor + ";1 CPUs\n";
   EXPECT_NE(rest.find(goodDelai), std::string::npos) << out;
   EXPECT_NE(rest.find(goodResources), std::string::npos) << out;
-  EXPECT_EQ(collectionState.resultMap.count("wu_good_0"), 1u);
-  EXPECT_EQ(collectionState.resultMap.count("wu_bad_0"), GetParam().identified ? 1u : 0u);
-  EXPECT_EQ(collectionState.resultMap.count(""), 0u) << "nothing is kept under an empty name";
+  EXPECT_EQ(collectionState().resultMap.count("wu_good_0"), 1u);
+  EXPECT_EQ(collectionState().resultMap.count("wu_bad_0"), GetParam().identified ? 1u : 0u);
+  EXPECT_EQ(collectionState().resultMap.count(""), 0u) << "nothing is kept under an empty name";
 }
 
 const std::string kStamp = "1797380300";  // the fixture's cycle start
@@ -178,8 +179,8 @@ class MissingStateFields : public StageFixture {
 // both results are skipped with their line, nothing is stored, and once the
 // client describes it whole they are identified.
 TEST_F(MissingStateFields, NamelessProjectOverRpcSkipsItsResultsUntilDescribed) {
-  runParams.guiRpcPort = server.port();
-  processorModel = "cpu";
+  runParams().guiRpcPort = server.port();
+  hostValues().processorModel = "cpu";
   server.reply("get_results", reply(resultWithout({}) + goodResult()));
   server.reply("get_state",
                "<boinc_gui_rpc_reply>\n<client_state>\n<project>\n"
@@ -189,21 +190,21 @@ TEST_F(MissingStateFields, NamelessProjectOverRpcSkipsItsResultsUntilDescribed) 
   bool passed = sampleActiveTasks();
   std::string log = endCaptureStderr();
   ASSERT_TRUE(passed);
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
   EXPECT_EQ(countOf(log,
                     " Erreur assignation project_name (node result) - project_url: "
                     "http://127.0.0.1/sandbox/\n"),
             2)
       << log;
   EXPECT_EQ(records(), "");
-  EXPECT_TRUE(collectionState.resultMap.empty());
-  EXPECT_TRUE(collectionState.projectMap.empty());
+  EXPECT_TRUE(collectionState().resultMap.empty());
+  EXPECT_TRUE(collectionState().projectMap.empty());
 
   discardClientState();
   writeClientStateBody(kStateBody);
   writeTree(dir.path(), "projects/127.0.0.1_sandbox/worker", "x");
   ASSERT_TRUE(sampleActiveTasks());
-  EXPECT_EQ(collectionState.resultMap.size(), 2u);
+  EXPECT_EQ(collectionState().resultMap.size(), 2u);
 }
 
 // Short URLs that do not follow the scheme-host-path form: no crash, and the
@@ -218,7 +219,7 @@ class ShortMasterUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(ShortMasterUrl, NamesTheDirectoryTheClientWouldUse) {
   resetProcessState();
-  runParams.clientDataDir = "/var/lib/boinc";
+  runParams().clientDataDir = "/var/lib/boinc";
   EXPECT_EQ(projectDirectory(GetParam().masterUrl),
             std::string("/var/lib/boinc/projects/") + GetParam().directory);
   resetProcessState();

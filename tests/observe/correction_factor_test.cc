@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/host_values.h"
 #include "state/process.h"
 #include "support/process_reset.h"
 
@@ -21,13 +22,13 @@ class CorrectionFactor : public ::testing::TestWithParam<CorrectionCase> {};
 TEST_P(CorrectionFactor, FollowsTheTruncatedLoad) {
   const CorrectionCase& c = GetParam();
   resetProcessState();
-  cpuLoadSum = c.cpuLoad;
-  hostCpuCount = c.hostCpus;
-  correctionFactor = 0.123;
+  cycleValues().cpuLoadSum = c.cpuLoad;
+  hostValues().hostCpuCount = c.hostCpus;
+  cycleValues().correctionFactor = 0.123;
   ::testing::internal::CaptureStderr();
   computeCorrectionFactor();
   std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_DOUBLE_EQ(correctionFactor, c.factor);
+  EXPECT_DOUBLE_EQ(cycleValues().correctionFactor, c.factor);
   if (c.logged.empty()) {
     EXPECT_EQ(log, "");
   } else {

@@ -41,7 +41,7 @@ class FinishedWorkRealClient : public StageFixture {
     project.jobs.push_back(job);
     client.reset(new RealClient(project));
     ASSERT_TRUE(client->start()) << client->eventLog();
-    runParams.guiRpcPort = client->port();
+    runParams().guiRpcPort = client->port();
     ASSERT_TRUE(waitFor([&] { return server.hasUpload(workUnit + "_0_0"); }, 90))
         << client->eventLog();
     EXPECT_EQ(server.upload(workUnit + "_0_0").size(), static_cast<size_t>(kOutputBytes));
@@ -49,22 +49,25 @@ class FinishedWorkRealClient : public StageFixture {
 
   // What the active-task pass and the poll leave for a result.
   void identify(const std::string& name) {
-    collectionState.resultMap[name] = kDescriptor;
-    collectionState.downloadMap[name] = "Sandbox Project;sbworker|sbworker (sandbox);2048.000000;";
-    collectionState.runMap[name + ";" + kDescriptor] = 1;
-    collectionState.dirMap[name] = client->projectDir();
-    collectionState.nbFileResultMap[name] = 1;
-    collectionState.sizeFileResultMap[name + "_0"] = kOutputBytes;
-    pendingUploadMap[name] = "12345.000000";
+    collectionState().resultMap[name] = kDescriptor;
+    collectionState().downloadMap[name] =
+        "Sandbox Project;sbworker|sbworker (sandbox);2048.000000;";
+    collectionState().runMap[name + ";" + kDescriptor] = 1;
+    collectionState().dirMap[name] = client->projectDir();
+    collectionState().nbFileResultMap[name] = 1;
+    collectionState().sizeFileResultMap[name + "_0"] = kOutputBytes;
+    cycleValues().pendingUploadMap[name] = "12345.000000";
   }
 
   // The poll's call, repeated until the client shows the result uploaded.
   bool completedByPoll(const std::string& name) {
     return waitFor(
         [&] {
-          stateLoaded = false;
-          completeFinishedResult(name);
-          return collectionState.dureeMap.count(name) == 1;
+          clientLink().stateLoaded = false;
+          // A pass without the client's state is tried again; the map says
+          // when the result was completed.
+          static_cast<void>(completeFinishedResult(name));
+          return collectionState().dureeMap.count(name) == 1;
         },
         60);
   }
@@ -76,10 +79,10 @@ class FinishedWorkRealClient : public StageFixture {
 
 TEST_F(FinishedWorkRealClient, FileSourceWritesFinalTimesAsTheStateFileHoldsThem) {
   runWorker("fw_file");
-  runParams.clientDataDir = client->dataDir();
+  runParams().clientDataDir = client->dataDir();
   identify("fw_file_0");
   ASSERT_TRUE(completedByPoll("fw_file_0")) << client->eventLog();
-  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
 
   pugi::xml_document file;
   ASSERT_TRUE(waitFor(
@@ -100,8 +103,8 @@ TEST_F(FinishedWorkRealClient, FileSourceWritesFinalTimesAsTheStateFileHoldsThem
                 "1797380300;download;Sandbox Project;sbworker|sbworker (sandbox);2048.000000;;" +
                 cpu + "\n" + "1797380300;duree|fw_file;" + d + ";" + cpu + ";" + elapsed + ";\n" +
                 "1797380300;run;fw_file_0;" + d + ";1;\n");
-  EXPECT_THAT(collectionState.resultMap, IsEmpty());
-  EXPECT_THAT(collectionState.sizeFileResultMap, IsEmpty());
+  EXPECT_THAT(collectionState().resultMap, IsEmpty());
+  EXPECT_THAT(collectionState().sizeFileResultMap, IsEmpty());
 }
 
 TEST_F(FinishedWorkRealClient, RpcSourceWritesWholeSeconds) {
@@ -110,20 +113,20 @@ TEST_F(FinishedWorkRealClient, RpcSourceWritesWholeSeconds) {
   // answers instead.
   identify("fw_rpc_0");
   ASSERT_TRUE(completedByPoll("fw_rpc_0")) << client->eventLog();
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
   std::string cpu, elapsed;
-  for (const RESULT* r : allResults.results) {
+  for (const RESULT* r : clientLink().allResults.results) {
     if (std::strcmp(r->name, "fw_rpc_0") != 0) continue;
     cpu = std::to_string(static_cast<int>(r->final_cpu_time));
     elapsed = std::to_string(static_cast<int>(r->final_elapsed_time));
   }
   ASSERT_FALSE(cpu.empty());
-  EXPECT_EQ(collectionState.dureeMap["fw_rpc_0"], kDescriptor + (";" + cpu) + ";" + elapsed);
+  EXPECT_EQ(collectionState().dureeMap["fw_rpc_0"], kDescriptor + (";" + cpu) + ";" + elapsed);
 
   accountFinishedWork();
   EXPECT_THAT(records(), ::testing::HasSubstr(";upload;" + std::string(kDescriptor) +
                                               ";12345.000000;" + cpu + "\n"));
-  EXPECT_THAT(collectionState.resultMap, IsEmpty());
+  EXPECT_THAT(collectionState().resultMap, IsEmpty());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const char kDescriptor[] = "Xeon;Sandbox;sb_worker|Worker;x86_64-pc-linux-gnu;";
 
 // A result seen through a whole life by the active-task pass and the poll.
 void identifyWithSeries(const std::string& name, const std::string& descriptor) {
-  CollectionState& s = collectionState;
+  CollectionState& s = collectionState();
   s.resultMap[name] = descriptor;
   s.delaiMap[name] = "1797379188;1797984987";
   s.dirMap[name] = "/data/projects/127.0.0.1_sandbox";
@@ -41,21 +41,21 @@ void identifyWithSeries(const std::string& name, const std::string& descriptor) 
   s.checkMap[name] = descriptor + ";1|0;2|1";
   s.occupationMap[name] = descriptor + ";12;14";
   s.runMap[name + ";" + descriptor] = 2.9;
-  resourcesMap[name + ";" + descriptor] = "0.5 CPUs";
+  cycleValues().resourcesMap[name + ";" + descriptor] = "0.5 CPUs";
   s.nbFileResultMap[name] = 2;
   s.sizeFileResultMap[name + "_0"] = 100;
   s.sizeFileResultMap[name + "_1"] = 200;
   s.sizeFileResultMap[name + "_2"] = 300;
-  pendingUploadMap[name] = "600.000000";
+  cycleValues().pendingUploadMap[name] = "600.000000";
 }
 
 TEST_F(FinishedWork, UploadedResultWritesEveryRecordInOrderAndLeavesNothingBehind) {
   writeClientState({{kWorker, "5", "29.089130", "31.033021", ""}});
   identifyWithSeries(kWorker, kDescriptor);
-  collectionState.sizeFileResultMap["other_0"] = 5;  // another result's file
-  collectionState.resultMap["zz_active_0"] = "d";
+  collectionState().sizeFileResultMap["other_0"] = 5;  // another result's file
+  collectionState().resultMap["zz_active_0"] = "d";
   addActive("zz_active_0");
-  collectionState.lastNewWu = 1797380000;  // the last report came after its reception
+  collectionState().lastNewWu = 1797380000;  // the last report came after its reception
 
   accountFinishedWork();
 
@@ -67,7 +67,7 @@ TEST_F(FinishedWork, UploadedResultWritesEveryRecordInOrderAndLeavesNothingBehin
                            "1797380300;occupation;" + d + ";12;14\n" +
                            "1797380300;duree|sb_worker_1;" + d + ";29.089130;31.033021;\n" +
                            "1797380300;run;sb_worker_1_0;" + d + ";2;0.5 CPUs;\n");
-  const CollectionState& s = collectionState;
+  const CollectionState& s = collectionState();
   EXPECT_EQ(s.resultMap.count(kWorker), 0u);
   EXPECT_EQ(s.resultMap.count("zz_active_0"), 1u);  // still active: untouched
   EXPECT_THAT(s.uploadMap, IsEmpty());
@@ -83,8 +83,8 @@ TEST_F(FinishedWork, UploadedResultWritesEveryRecordInOrderAndLeavesNothingBehin
   EXPECT_THAT(s.prochainReleveMap, IsEmpty());
   EXPECT_THAT(s.nbFileResultMap, IsEmpty());
   EXPECT_EQ(s.sizeFileResultMap, (NumberMap{{"other_0", 5}}));
-  EXPECT_THAT(resourcesMap, IsEmpty());
-  EXPECT_THAT(pendingUploadMap, IsEmpty());
+  EXPECT_THAT(cycleValues().resourcesMap, IsEmpty());
+  EXPECT_THAT(cycleValues().pendingUploadMap, IsEmpty());
 }
 
 TEST_F(FinishedWork, WorkUnitNameIsTheNameUpToItsLastUnderscore) {
@@ -97,8 +97,8 @@ TEST_F(FinishedWork, WorkUnitNameIsTheNameUpToItsLastUnderscore) {
     SCOPED_TRACE(c.result);
     resetAll();
     writeClientState({});
-    collectionState.resultMap[c.result] = "d";
-    collectionState.consoMap[c.result] = "d;1";
+    collectionState().resultMap[c.result] = "d";
+    collectionState().consoMap[c.result] = "d;1";
     accountFinishedWork();
     EXPECT_EQ(records(), std::string("1797380300;conso|") + c.workUnit + ";d;1\n");
   }
@@ -106,24 +106,24 @@ TEST_F(FinishedWork, WorkUnitNameIsTheNameUpToItsLastUnderscore) {
 
 TEST_F(FinishedWork, RunRecordCarriesResourcesOnlyWhenKnown) {
   writeClientState({});
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.runMap["a_0;d"] = 3.99;
-  collectionState.resultMap["b_0"] = "d";
-  collectionState.runMap["b_0;d"] = 1;
-  resourcesMap["b_0;d"] = "1 CPUs";
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().runMap["a_0;d"] = 3.99;
+  collectionState().resultMap["b_0"] = "d";
+  collectionState().runMap["b_0;d"] = 1;
+  cycleValues().resourcesMap["b_0;d"] = "1 CPUs";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;run;a_0;d;3;\n1797380300;run;b_0;d;1;1 CPUs;\n");
-  EXPECT_THAT(collectionState.runMap, IsEmpty());
-  EXPECT_THAT(resourcesMap, IsEmpty());
+  EXPECT_THAT(collectionState().runMap, IsEmpty());
+  EXPECT_THAT(cycleValues().resourcesMap, IsEmpty());
 }
 
 TEST_F(FinishedWork, UnknownDownloadIsErasedWithoutRecord) {
   writeClientState({{"a_0", "5", "1.5", "2.5", ""}});
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.downloadMap["a_0"] = "inconnu";
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().downloadMap["a_0"] = "inconnu";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;duree|a;d;1.5;2.5;\n");
-  EXPECT_THAT(collectionState.downloadMap, IsEmpty());
+  EXPECT_THAT(collectionState().downloadMap, IsEmpty());
 }
 
 // Not yet uploaded (state 4) or already gone from the client: what was
@@ -137,13 +137,13 @@ TEST_F(FinishedWork, ResultNotUploadedOrAbsentIsAccountedWithoutCompletion) {
     } else {
       writeClientState({{"a_0", state, "1", "1", ""}});
     }
-    collectionState.resultMap["a_0"] = "d";
-    collectionState.downloadMap["a_0"] = "P;a|A;10.000000;";
-    pendingUploadMap["a_0"] = "7.000000";
+    collectionState().resultMap["a_0"] = "d";
+    collectionState().downloadMap["a_0"] = "P;a|A;10.000000;";
+    cycleValues().pendingUploadMap["a_0"] = "7.000000";
     accountFinishedWork();
     EXPECT_EQ(records(), "1797380300;download;P;a|A;10.000000;\n");
-    EXPECT_THAT(collectionState.resultMap, IsEmpty());
-    EXPECT_THAT(collectionState.dureeMap, IsEmpty());
+    EXPECT_THAT(collectionState().resultMap, IsEmpty());
+    EXPECT_THAT(collectionState().dureeMap, IsEmpty());
   }
 }
 
@@ -152,15 +152,15 @@ TEST_F(FinishedWork, ResultNotUploadedOrAbsentIsAccountedWithoutCompletion) {
 // figure may be extended or replaced the second time.
 TEST_F(FinishedWork, SecondCompletionChangesNothing) {
   writeClientState({{"a_0", "5", "29.089130", "31.033021", "mt"}});
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.downloadMap["a_0"] = "P;a|A;10.000000;";
-  pendingUploadMap["a_0"] = "7.000000";
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().downloadMap["a_0"] = "P;a|A;10.000000;";
+  cycleValues().pendingUploadMap["a_0"] = "7.000000";
 
-  stateLoaded = false;
+  clientLink().stateLoaded = false;
   ASSERT_EQ(completeFinishedResult("a_0"), 0);
-  EXPECT_EQ(collectionState.downloadMap["a_0"], "P;a|A;10.000000;mt;29.089130");
-  EXPECT_EQ(collectionState.dureeMap["a_0"], "d;29.089130;31.033021");
-  EXPECT_EQ(collectionState.uploadMap["a_0"], "d;7.000000;29.089130");
+  EXPECT_EQ(collectionState().downloadMap["a_0"], "P;a|A;10.000000;mt;29.089130");
+  EXPECT_EQ(collectionState().dureeMap["a_0"], "d;29.089130;31.033021");
+  EXPECT_EQ(collectionState().uploadMap["a_0"], "d;7.000000;29.089130");
 
   // The client has rewritten its figures since; the first ones stand.
   writeClientState({{"a_0", "5", "40.000000", "50.000000", "mt"}});
@@ -173,40 +173,40 @@ TEST_F(FinishedWork, SecondCompletionChangesNothing) {
 
 TEST_F(FinishedWork, ExistingDureeEntryIsKept) {
   writeClientState({{"a_0", "5", "9.000000", "9.500000", ""}});
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.dureeMap["a_0"] = "d;1;2";
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().dureeMap["a_0"] = "d;1;2";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;duree|a;d;1;2;\n");
 }
 
 TEST_F(FinishedWork, TimesFromTheFileAreWrittenExactlyAsStored) {
   writeClientState({{"a_0", "5", "0.000100", "1e3", ""}});
-  collectionState.resultMap["a_0"] = "d";
+  collectionState().resultMap["a_0"] = "d";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;duree|a;d;0.000100;1e3;\n");
-  EXPECT_EQ(clientStateSource, ClientStateSource::kFile);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kFile);
 }
 
 TEST_F(FinishedWork, ResultsVanishingTogetherAreAccountedInNameOrder) {
   writeClientState({{"zeta_0", "5", "1", "1", ""}, {"alpha_0", "5", "2", "2", ""}});
-  collectionState.resultMap["zeta_0"] = "d";
-  collectionState.resultMap["alpha_0"] = "d";
-  collectionState.resultMap["mid_0"] = "d";
+  collectionState().resultMap["zeta_0"] = "d";
+  collectionState().resultMap["alpha_0"] = "d";
+  collectionState().resultMap["mid_0"] = "d";
   addActive("mid_0");
   accountFinishedWork();
   EXPECT_EQ(records(),
             "1797380300;duree|alpha;d;2;2;\n"
             "1797380300;duree|zeta;d;1;1;\n");
-  EXPECT_EQ(collectionState.resultMap, (TextMap{{"mid_0", "d"}}));
+  EXPECT_EQ(collectionState().resultMap, (TextMap{{"mid_0", "d"}}));
 }
 
 // Result names reach the query as a value: a quote matches literally, and a
 // name built like query text selects nothing else.
 TEST_F(FinishedWork, NamesWithQuotesAreMatchedLiterally) {
   writeClientState({{"it's_0", "5", "3", "4", ""}, {"other_0", "5", "5", "6", ""}});
-  collectionState.resultMap["it's_0"] = "d";
-  collectionState.resultMap["x' or '1'='1"] = "d";
-  collectionState.resultMap["x\" or \"1\"=\"1"] = "d";
+  collectionState().resultMap["it's_0"] = "d";
+  collectionState().resultMap["x' or '1'='1"] = "d";
+  collectionState().resultMap["x\" or \"1\"=\"1"] = "d";
   accountFinishedWork();
   EXPECT_EQ(records(), "1797380300;duree|it's;d;3;4;\n");
 }
@@ -218,7 +218,7 @@ TEST_F(FinishedWork, WithoutClientStateResultsAreKeptAndTriedAgain) {
   FakeClockGuard guard(clock);
   identifyWithSeries("a_0", "d");
   identifyWithSeries("b_0", "d");
-  const CollectionState before = collectionState;
+  const CollectionState before = collectionState();
 
   beginCaptureStderr();
   accountFinishedWork();
@@ -227,26 +227,26 @@ TEST_F(FinishedWork, WithoutClientStateResultsAreKeptAndTriedAgain) {
   EXPECT_EQ(records(), "");
   EXPECT_EQ(countOf(log, " Erreur reception state\n"), 2);
   EXPECT_EQ(countOf(log, " Erreur wu_terminee (chargement state)\n"), 2);
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
-  EXPECT_FALSE(stateLoaded);
-  EXPECT_EQ(collectionState.resultMap, before.resultMap);
-  EXPECT_EQ(collectionState.downloadMap, before.downloadMap);
-  EXPECT_EQ(collectionState.sizeFileResultMap, before.sizeFileResultMap);
-  EXPECT_EQ(collectionState.runMap, before.runMap);
-  EXPECT_EQ(pendingUploadMap.size(), 2u);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
+  EXPECT_FALSE(clientLink().stateLoaded);
+  EXPECT_EQ(collectionState().resultMap, before.resultMap);
+  EXPECT_EQ(collectionState().downloadMap, before.downloadMap);
+  EXPECT_EQ(collectionState().sizeFileResultMap, before.sizeFileResultMap);
+  EXPECT_EQ(collectionState().runMap, before.runMap);
+  EXPECT_EQ(cycleValues().pendingUploadMap.size(), 2u);
 
   // The client's state is back: the next pass accounts both.
   writeClientState({{"a_0", "5", "1", "1", ""}, {"b_0", "5", "1", "1", ""}});
   accountFinishedWork();
   EXPECT_THAT(records(), HasSubstr("1797380300;upload;d;600.000000;1\n"));
-  EXPECT_THAT(collectionState.resultMap, IsEmpty());
+  EXPECT_THAT(collectionState().resultMap, IsEmpty());
 }
 
 // Without a readable client_state.xml the list of all results answers, with
 // times in whole seconds; only a result ready to report in state 5 counts.
 TEST_F(FinishedWork, RpcSourceGivesWholeSecondsForUploadedResultsOnly) {
   FakeRpcServer server;
-  runParams.guiRpcPort = server.port();
+  runParams().guiRpcPort = server.port();
   RpcResult uploaded;
   uploaded.name = "up_0";
   uploaded.wuName = "up";
@@ -265,16 +265,16 @@ TEST_F(FinishedWork, RpcSourceGivesWholeSecondsForUploadedResultsOnly) {
   writeFile(dir.file("client_state.xml"), "<client_state><result>");  // caught mid-write
 
   for (const char* name : {"up_0", "notready_0", "failed_0"}) {
-    collectionState.resultMap[name] = "d";
-    collectionState.downloadMap[name] = "P;a|A;10.000000;";
+    collectionState().resultMap[name] = "d";
+    collectionState().downloadMap[name] = "P;a|A;10.000000;";
   }
-  pendingUploadMap["up_0"] = "7.000000";
-  lastFailedRequestTime = 5;
+  cycleValues().pendingUploadMap["up_0"] = "7.000000";
+  clientLink().lastFailedRequestTime = 5;
 
   accountFinishedWork();
 
-  EXPECT_EQ(clientStateSource, ClientStateSource::kRpc);
-  EXPECT_EQ(lastFailedRequestTime, 0);
+  EXPECT_EQ(clientLink().clientStateSource, ClientStateSource::kRpc);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, 0);
   EXPECT_EQ(server.requestCount("get_results"), 1);  // once per pass
   EXPECT_EQ(records(),
             "1797380300;download;P;a|A;10.000000;\n"
@@ -282,7 +282,7 @@ TEST_F(FinishedWork, RpcSourceGivesWholeSecondsForUploadedResultsOnly) {
             "1797380300;upload;d;7.000000;29\n"
             "1797380300;download;P;a|A;10.000000;mt;29\n"
             "1797380300;duree|up;d;29;31;\n");
-  EXPECT_THAT(collectionState.resultMap, IsEmpty());
+  EXPECT_THAT(collectionState().resultMap, IsEmpty());
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ class NewWork : public StageFixture {
  protected:
   void SetUp() override {
     StageFixture::SetUp();
-    runParams.guiRpcPort = server.port();
+    runParams().guiRpcPort = server.port();
     writeClientStateBody(kStateBody);
-    collectionState.lastNewWu = 1000;
+    collectionState().lastNewWu = 1000;
   }
 
   FakeClock clock;
@@ -102,36 +102,36 @@ TEST_F(NewWork, CountsByGroupOfResultsReceivedAfterTheBoundary) {
     SCOPED_TRACE(c.what);
     resetAll();
     writeClientStateBody(kStateBody);
-    runParams.guiRpcPort = server.port();
-    collectionState.lastNewWu = 1000;
-    for (const std::string& name : c.seenByActivePass) collectionState.delaiMap[name] = "1;2";
-    collectionState.newWuMap = c.countedByActivePass;
+    runParams().guiRpcPort = server.port();
+    collectionState().lastNewWu = 1000;
+    for (const std::string& name : c.seenByActivePass) collectionState().delaiMap[name] = "1;2";
+    collectionState().newWuMap = c.countedByActivePass;
     server.reply("get_results", resultsReply(c.results));
 
     EXPECT_EQ(detectNewWork(), 0);
 
     EXPECT_EQ(records(), c.records);
-    EXPECT_EQ(collectionState.lastNewWu, clock.seconds());
-    EXPECT_THAT(collectionState.newWuMap, IsEmpty());
-    EXPECT_EQ(lastFailedRequestTime, 0);
+    EXPECT_EQ(collectionState().lastNewWu, clock.seconds());
+    EXPECT_THAT(collectionState().newWuMap, IsEmpty());
+    EXPECT_EQ(clientLink().lastFailedRequestTime, 0);
   }
 }
 
 TEST_F(NewWork, AsksForAllResultsAndFillsTheNameCaches) {
   server.reply("get_results", resultsReply({received("a_0", "w1", 1001)}));
-  detectNewWork();
+  EXPECT_EQ(detectNewWork(), 0);
   EXPECT_THAT(server.lastRequest(), HasSubstr("<active_only>0</active_only>"));
-  EXPECT_EQ(collectionState.projectMap, (TextMap{{kSandbox, "Sandbox"}}));
-  EXPECT_EQ(collectionState.appMap, (TextMap{{"sbworker", "Worker"}}));
+  EXPECT_EQ(collectionState().projectMap, (TextMap{{kSandbox, "Sandbox"}}));
+  EXPECT_EQ(collectionState().appMap, (TextMap{{"sbworker", "Worker"}}));
 }
 
 // The caches answer before the client's state: a cached project and friendly
 // name are used even when the state does not know them.
 TEST_F(NewWork, CachedNamesAreUsedAsTheyStand) {
-  collectionState.projectMap[kSandbox] = "Cached";
-  collectionState.appMap["sbworker"] = "Friendly";
+  collectionState().projectMap[kSandbox] = "Cached";
+  collectionState().appMap["sbworker"] = "Friendly";
   server.reply("get_results", resultsReply({received("a_0", "w1", 1001)}));
-  detectNewWork();
+  EXPECT_EQ(detectNewWork(), 0);
   EXPECT_EQ(records(), "1700000000;New_wu;Cached;sbworker|Friendly;1\n");
 }
 
@@ -150,12 +150,12 @@ TEST_F(NewWork, ResultsWithoutNamesAreSkippedWithTheirLine) {
     SCOPED_TRACE(c.line);
     resetAll();
     writeClientStateBody(kStateBody);
-    runParams.guiRpcPort = server.port();
-    collectionState.lastNewWu = 1000;
+    runParams().guiRpcPort = server.port();
+    collectionState().lastNewWu = 1000;
     server.reply("get_results", resultsReply({c.result, received("b_0", "w2", 1001)}));
 
     beginCaptureStderr();
-    detectNewWork();
+    EXPECT_EQ(detectNewWork(), 0);
     std::string log = endCaptureStderr();
 
     EXPECT_EQ(countOf(log, c.line), 1) << log;
@@ -167,27 +167,27 @@ TEST_F(NewWork, ResultsWithoutNamesAreSkippedWithTheirLine) {
 // and the boundary still moves, so the next report starts after it.
 TEST_F(NewWork, UnreachableClientStillReportsActivePassCountsAndMovesTheBoundary) {
   server.stop();
-  collectionState.newWuMap["Sandbox;sbworker|Worker"] = 2;
+  collectionState().newWuMap["Sandbox;sbworker|Worker"] = 2;
 
   beginCaptureStderr();
   EXPECT_NE(detectNewWork(), 0);
   std::string log = endCaptureStderr();
 
   EXPECT_EQ(countOf(log, " Erreur reception result (new WU)\n"), 1) << log;
-  EXPECT_EQ(lastFailedRequestTime, clock.seconds());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock.seconds());
   EXPECT_EQ(records(), "1700000000;New_wu;Sandbox;sbworker|Worker;2\n");
-  EXPECT_EQ(collectionState.lastNewWu, 1700000000);
-  EXPECT_THAT(collectionState.newWuMap, IsEmpty());
+  EXPECT_EQ(collectionState().lastNewWu, 1700000000);
+  EXPECT_THAT(collectionState().newWuMap, IsEmpty());
 
   // The next report, with the client back, counts only what came after.
   FakeRpcServer back;
-  runParams.guiRpcPort = back.port();
+  runParams().guiRpcPort = back.port();
   back.reply("get_results",
              resultsReply({received("old_0", "w1", 1500), received("at_0", "w2", 1700000000),
                            received("new_0", "w3", 1700000001)}));
   clock.advanceSeconds(100);
-  lastFailedRequestTime = 0;
-  detectNewWork();
+  clientLink().lastFailedRequestTime = 0;
+  EXPECT_EQ(detectNewWork(), 0);
   EXPECT_EQ(records(),
             "1700000000;New_wu;Sandbox;sbworker|Worker;2\n"
             "1700000100;New_wu;Sandbox;sbworker|Worker;1\n");
@@ -202,7 +202,7 @@ TEST_F(NewWork, UnreadableStateCountsNothingButReports) {
   cut.behaviour = FakeRpcBehaviour::kCloseMidReply;
   cut.reply = readTestData("rpc/get_state.xml");
   server.script("get_state", cut);
-  collectionState.newWuMap["Other;x|X"] = 1;
+  collectionState().newWuMap["Other;x|X"] = 1;
 
   beginCaptureStderr();
   EXPECT_NE(detectNewWork(), 0);
@@ -210,38 +210,38 @@ TEST_F(NewWork, UnreadableStateCountsNothingButReports) {
 
   EXPECT_THAT(log, HasSubstr("Erreur reception state ("));
   EXPECT_EQ(records(), "1700000000;New_wu;Other;x|X;1\n");
-  EXPECT_EQ(collectionState.lastNewWu, 1700000000);
+  EXPECT_EQ(collectionState().lastNewWu, 1700000000);
 }
 
 // A result counted as new by the active pass that finishes before the report
 // leaves the active list but stays in the client's list of all results until
 // the client reports it: the scan must not count it a second time.
 TEST_F(NewWork, FinishedResultCountedByTheActivePassIsNotCountedAgain) {
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.delaiMap["a_0"] = "1001;2000";
-  collectionState.delaiMap["old_0"] = "900;2000";  // accounted long ago, left by a cache
-  collectionState.newWuMap["Sandbox;sbworker|Worker"] = 1;
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().delaiMap["a_0"] = "1001;2000";
+  collectionState().delaiMap["old_0"] = "900;2000";  // accounted long ago, left by a cache
+  collectionState().newWuMap["Sandbox;sbworker|Worker"] = 1;
   accountFinishedWork();
-  ASSERT_THAT(collectionState.resultMap, IsEmpty());
-  EXPECT_EQ(collectionState.delaiMap.count("a_0"), 1u);
+  ASSERT_THAT(collectionState().resultMap, IsEmpty());
+  EXPECT_EQ(collectionState().delaiMap.count("a_0"), 1u);
 
   RpcResult finished = received("a_0", "w1", 1001.25);
   finished.state = 5;
   finished.readyToReport = true;
   server.reply("get_results", resultsReply({finished}));
-  detectNewWork();
+  EXPECT_EQ(detectNewWork(), 0);
 
   EXPECT_EQ(records(), "1700000000;New_wu;Sandbox;sbworker|Worker;1\n");
-  EXPECT_THAT(collectionState.delaiMap, IsEmpty());
+  EXPECT_THAT(collectionState().delaiMap, IsEmpty());
 }
 
 // Accounting forgets the reception of a result that no scan can count any
 // more (received before the last report), as it forgets everything else.
 TEST_F(NewWork, AccountingForgetsReceptionsBeforeTheBoundary) {
-  collectionState.resultMap["a_0"] = "d";
-  collectionState.delaiMap["a_0"] = "999;2000";
+  collectionState().resultMap["a_0"] = "d";
+  collectionState().delaiMap["a_0"] = "999;2000";
   accountFinishedWork();
-  EXPECT_THAT(collectionState.delaiMap, IsEmpty());
+  EXPECT_THAT(collectionState().delaiMap, IsEmpty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "client/client_link.h"
 #include "host/host_records.h"
+#include "host/host_values.h"
 #include "observe/active_tasks.h"
 #include "observe/directories.h"
 #include "state/collection_state.h"
@@ -54,14 +55,15 @@ class RealClientSampling : public ::testing::Test {
   void SetUp() override {
     resetProcessState();
     ASSERT_TRUE(client->pid() > 0 || client->start()) << client->eventLog();
-    runParams.guiRpcPort = client->port();
-    runParams.clientDataDir = client->dataDir();
+    runParams().guiRpcPort = client->port();
+    runParams().clientDataDir = client->dataDir();
     // Both tasks executing, each in its own slot.
     bool bothExecuting = waitFor(
         [&] {
           if (fetchActiveResults() != 0) return false;
           int executing = 0;
-          for (const RESULT* r : activeResults.results) executing += r->active_task_state == 1;
+          for (const RESULT* r : clientLink().activeResults.results)
+            executing += r->active_task_state == 1;
           return executing == 2;
         },
         30);
@@ -69,7 +71,7 @@ class RealClientSampling : public ::testing::Test {
   }
 
   int slotOf(const std::string& resultName) {
-    for (const RESULT* r : activeResults.results) {
+    for (const RESULT* r : clientLink().activeResults.results) {
       if (resultName == r->name) return r->slot;
     }
     return -1;
@@ -88,15 +90,15 @@ TEST_F(RealClientSampling, PassesIdentifyCountAndSample) {
   std::filesystem::path original = std::filesystem::current_path();
   std::filesystem::current_path(slots + "/99");
   ResultCapture out;
-  processorModel = "cpu";
-  clientCpuCount = 5;
-  collectionState.cycleStartTime = 1700000000;
-  currentTime = 1700000000;
+  hostValues().processorModel = "cpu";
+  hostValues().clientCpuCount = 5;
+  collectionState().cycleStartTime = 1700000000;
+  cycleValues().currentTime = 1700000000;
 
   for (int pass = 0; pass < 3; ++pass) {
     ASSERT_TRUE(sampleActiveTasks());
-    currentTime += 60;
-    collectionState.cycleStartTime += 60;
+    cycleValues().currentTime += 60;
+    collectionState().cycleStartTime += 60;
   }
   std::filesystem::current_path(original);
   std::string records = out.take();
@@ -110,10 +112,10 @@ TEST_F(RealClientSampling, PassesIdentifyCountAndSample) {
   EXPECT_NE(records.find(";active_project;Sandbox Project;cpu;5;"), std::string::npos);
   EXPECT_NE(records.find(";4242\nprojet;" + std::string(kMasterUrl) + ";Sandbox Project\n"),
             std::string::npos);
-  EXPECT_DOUBLE_EQ(cpuLoadSum, 1.5);
+  EXPECT_DOUBLE_EQ(cycleValues().cpuLoadSum, 1.5);
 
   // The client's own files were found: the directory is named as it names it.
-  EXPECT_EQ(collectionState.downloadMap["wu_full_0"],
+  EXPECT_EQ(collectionState().downloadMap["wu_full_0"],
             "Sandbox Project;sbworker|sbworker (sandbox);16.000000;");
   std::string link = readFile(slots + "/" + std::to_string(slotOf("wu_full_0")) + "/in");
   std::string dirName = std::filesystem::path(projectDirectory(kMasterUrl)).filename();
@@ -121,14 +123,16 @@ TEST_F(RealClientSampling, PassesIdentifyCountAndSample) {
   EXPECT_NE(link.find("/projects/" + dirName + "/"), std::string::npos) << link;
 
   for (const char* name : {"wu_full_0", "wu_half_0"}) {
-    EXPECT_EQ(countSamples(collectionState.consoMap[name]), 3) << collectionState.consoMap[name];
-    EXPECT_EQ(countSamples(collectionState.checkMap[name]), 3) << collectionState.checkMap[name];
-    const std::string& occupation = collectionState.occupationMap[name];
+    EXPECT_EQ(countSamples(collectionState().consoMap[name]), 3)
+        << collectionState().consoMap[name];
+    EXPECT_EQ(countSamples(collectionState().checkMap[name]), 3)
+        << collectionState().checkMap[name];
+    const std::string& occupation = collectionState().occupationMap[name];
     EXPECT_EQ(countSamples(occupation), 3) << occupation;
     EXPECT_NE(occupation.substr(occupation.rfind(';') + 1), "0")
         << "the task's own slot holds its files: " << occupation;
   }
-  EXPECT_EQ(collectionState.runMap["wu_half_0;" + half], 3.0);
+  EXPECT_EQ(collectionState().runMap["wu_half_0;" + half], 3.0);
 }
 
 // The whole application in test mode, its working directory in a spare slot

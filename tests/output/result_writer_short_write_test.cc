@@ -1,6 +1,7 @@
-// The result writer under a file-size limit, which only POSIX systems can set
-// on a process (a forked child, so the limit ends with it); apart from the
-// result writer's other tests, which run on every system.
+// The result writer where the system refuses its writes: under a file-size
+// limit, which only POSIX systems can set on a process (a forked child, so the
+// limit ends with it), and on the full device; apart from the result writer's
+// other tests, which run on every system.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include "output/result_writer.h"
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 // A short write loses exactly the records of that flush: the buffer is emptied
 // anyway, so they are not written again in front of the next records.
@@ -39,4 +41,23 @@ TEST(ResultWriter, ShortWriteDropsThatFlushOnly) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readFile(path), "AAAAAAAAAAB\n");
+}
+
+// A failed write to the process's result file is logged once, by the flush
+// that receives it; the next flush has nothing new and leaves the file alone.
+TEST(ResultWriter, FailedFlushOfTheResultFileIsLoggedOnce) {
+  resultWriterClose(resultFile());
+  ASSERT_EQ(resultWriterOpen(resultFile(), "/dev/full", "wb"), 0);
+  std::string log;
+  {
+    StderrCapture capture;
+    resultAppend("record\n");
+    resultFlush();
+    resultFlush();
+    log = capture.text();
+  }
+  resultWriterClose(resultFile());
+  size_t first = log.find(" Erreur ecriture resultat: ");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(" Erreur ecriture resultat: ", first + 1), std::string::npos) << log;
 }

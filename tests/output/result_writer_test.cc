@@ -26,7 +26,7 @@ TEST(ResultWriter, AppendModeKeepsEarlierRecordsAndFreshModeEmpties) {
     ResultWriter writer;
     ASSERT_EQ(resultWriterOpen(writer, dir.file("out").c_str(), "ab"), 0);
     resultWriterAppend(writer, "new\n");
-    resultWriterFlush(writer);
+    EXPECT_EQ(resultWriterFlush(writer), 0);
   }
   EXPECT_EQ(readFile(dir.file("out")), "old\nnew\n");
   ResultWriter fresh;
@@ -46,6 +46,6 @@ TEST(ResultWriter, LongRecordsStayWhole) {
   ASSERT_EQ(resultWriterOpen(writer, dir.file("out").c_str(), "wb"), 0);
   std::string series(300000, '7');
   resultWriterAppend(writer, "1;conso|a;%s\n", series.c_str());
-  resultWriterFlush(writer);
+  EXPECT_EQ(resultWriterFlush(writer), 0);
   EXPECT_EQ(readFile(dir.file("out")), "1;conso|a;" + series + "\n");
 }

@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_LT(cache.size(), (11u << 20)) << "garbage is not carried over";
                   EXPECT_EQ(cycleNumbers(readFile(dir.file("out"))), (std::vector<int>{1, 2}));
                 }},
-        // The slot cannot hold "temp": no save succeeds. Each cycle says so,
-        // and the cache and the records stay.
+        // The slot cannot hold "temp": no save succeeds. Each cycle and the
+        // final phase say so, and the cache and the records stay.
         RunCase{"slotWithoutRoomForTemp",
                 [](const ScratchDir& dir) {
                   makeDirectories(dir.file("temp/occupied"));
@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ScratchDir& dir, const std::string& log) {
                   // The reason is the system's own, not a bare code read as errno.
                   EXPECT_EQ(countOf(log, " checkpoint failed Is a directory\n"), 2) << log;
+                  EXPECT_EQ(countOf(log, " checkpoint failed Is a directory (final)\n"), 1) << log;
                   EXPECT_EQ(cycleNumbers(readFile(dir.file("out"))), (std::vector<int>{1, 2}));
                   EXPECT_EQ(readFile(dir.file("cache")), kSeries);
                   EXPECT_FALSE(fileExists(dir.file("checkpoint")));
@@ -140,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ScratchDir& dir) { makeDirectories(dir.file("cache/occupied")); },
                 [](const ScratchDir& dir, const std::string& log) {
                   EXPECT_EQ(countOf(log, " checkpoint failed Is a directory\n"), 2) << log;
+                  EXPECT_EQ(countOf(log, " checkpoint failed Is a directory (final)\n"), 1) << log;
                   EXPECT_TRUE(startsWith(readFile(dir.file("checkpoint")), "2\n"));
                   EXPECT_EQ(cycleNumbers(readFile(dir.file("out"))), (std::vector<int>{1, 2}));
                   for (const std::string& name : namesIn(dir.path()))
@@ -155,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](const ScratchDir& dir, const std::string& log) {
                   EXPECT_EQ(countOf(log, " checkpoint failed Is a directory\n"), 2) << log;
+                  EXPECT_EQ(countOf(log, " checkpoint failed Is a directory (final)\n"), 1) << log;
                   std::string out = readFile(dir.file("out"));
                   EXPECT_TRUE(startsWith(out, kEarlier)) << out;
                   EXPECT_EQ(cycleNumbers(out), (std::vector<int>{1, 2})) << out;
@@ -169,15 +172,15 @@ TEST(BadCheckpointCounter, AtTheTopOfItsRangeEndsTheTask) {
   RunEnvironment env;
   FakeClock clock;
   FakeClockGuard guard{clock};
-  runParams.guiRpcPort = unusedLoopbackPort();
-  collectionState.CycleCounter = INT_MAX;
+  runParams().guiRpcPort = unusedLoopbackPort();
+  collectionState().CycleCounter = INT_MAX;
   testing::internal::CaptureStderr();
   bool final = settle();
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(final);
-  EXPECT_EQ(runParams.cycleCount, 180);
+  EXPECT_EQ(runParams().cycleCount, 180);
   EXPECT_NE(log.find("Erreur reception cc_status\n"), std::string::npos) << log;
-  lastFailedRequestTime = 0;
+  clientLink().lastFailedRequestTime = 0;
 }
 
 }  // namespace

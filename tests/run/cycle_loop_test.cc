@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_values.h"
 #include "observe/output_files.h"
 #include "output/result_writer.h"
 #include "run/cycle_stages.h"
@@ -26,7 +27,7 @@ struct StageScript {
   bool activeRequestOk = true;         // what sampleActiveTasks reports
   bool hostIdZero = false;             // the host stage finds no host id
   int completeResult = 0;              // what completeFinishedResult returns
-  std::vector<long long> cycleStarts;  // collectionState.cycleStartTime at each pass
+  std::vector<long long> cycleStarts;  // collectionState().cycleStartTime at each pass
   int hostStages = 0;
   int finishedPasses = 0;
   std::vector<std::string> completed;
@@ -38,13 +39,13 @@ CycleStages scriptedStages() {
   CycleStages stages;
   stages.hostStage = [] {
     ++script->hostStages;
-    processorModel = "cpu";
-    hostIdSeen = script->hostIdZero ? 0 : 5;
+    hostValues().processorModel = "cpu";
+    hostValues().hostIdSeen = script->hostIdZero ? 0 : 5;
     return script->hostIdZero;
   };
   stages.correctionFactor = [] {};
   stages.sampleActiveTasks = [] {
-    script->cycleStarts.push_back(collectionState.cycleStartTime);
+    script->cycleStarts.push_back(collectionState().cycleStartTime);
     script->clock->advanceSeconds(script->stageSeconds);
     return script->activeRequestOk;
   };
@@ -65,8 +66,8 @@ class CycleLoop : public ::testing::Test {
   void SetUp() override {
     script_.clock = &clock_;
     script = &script_;
-    cycleStages = scriptedStages();
-    runParams.guiRpcPort = 1;  // nothing listens: the end-of-run check finds no client
+    cycleStages() = scriptedStages();
+    runParams().guiRpcPort = 1;  // nothing listens: the end-of-run check finds no client
   }
   void TearDown() override { script = nullptr; }
 
@@ -84,7 +85,7 @@ class CycleLoop : public ::testing::Test {
 };
 
 TEST_F(CycleLoop, FreshTaskStartsItsFirstCycleAtOnce) {
-  runParams.cycleCount = 1;
+  runParams().cycleCount = 1;
   resultAppend("Credit_cycle;7.000000;1\n");
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 1u);
@@ -97,8 +98,8 @@ TEST_F(CycleLoop, FreshTaskStartsItsFirstCycleAtOnce) {
 }
 
 TEST_F(CycleLoop, PollsOnceASecondUntilTheNextCycleIsDue) {
-  runParams.cycleLength = 60;
-  runParams.cycleCount = 2;
+  runParams().cycleLength = 60;
+  runParams().cycleCount = 2;
   script_.stageSeconds = 5;
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 2u);
@@ -111,13 +112,13 @@ TEST_F(CycleLoop, PollsOnceASecondUntilTheNextCycleIsDue) {
 }
 
 TEST_F(CycleLoop, CycleLengthOneNeverSweeps) {
-  runParams.cycleLength = 1;
-  runParams.cycleCount = 3;
-  collectionState.resultMap["r"] = "d";
-  collectionState.dirMap["r"] = env_.dir().path();
+  runParams().cycleLength = 1;
+  runParams().cycleCount = 3;
+  collectionState().resultMap["r"] = "d";
+  collectionState().dirMap["r"] = env_.dir().path();
   writeFile(env_.dir().file("r_0"), std::string(10, 'x'));
   runCycleLoop();
-  EXPECT_TRUE(pendingUploadMap.empty()) << "a sweep ran";
+  EXPECT_TRUE(cycleValues().pendingUploadMap.empty()) << "a sweep ran";
   ASSERT_EQ(script_.cycleStarts.size(), 3u);
   EXPECT_EQ(script_.cycleStarts[1] - script_.cycleStarts[0], 1);
   EXPECT_EQ(script_.cycleStarts[2] - script_.cycleStarts[1], 1);
@@ -127,9 +128,9 @@ TEST_F(CycleLoop, ZeroOrNegativeLengthRunsCyclesBackToBack) {
   for (int length : {0, -5}) {
     script_.cycleStarts.clear();
     clock_.sleeps.clear();
-    collectionState = CollectionState();
-    runParams.cycleLength = length;
-    runParams.cycleCount = 4;
+    collectionState() = CollectionState();
+    runParams().cycleLength = length;
+    runParams().cycleCount = 4;
     runCycleLoop();
     EXPECT_EQ(script_.cycleStarts.size(), 4u) << length;
     // Only the end-of-run check's request spacing may wait, never the loop.
@@ -138,31 +139,31 @@ TEST_F(CycleLoop, ZeroOrNegativeLengthRunsCyclesBackToBack) {
 }
 
 TEST_F(CycleLoop, ResumedTaskKeepsItsSchedule) {
-  runParams.cycleLength = 60;
-  runParams.cycleCount = 2;
-  collectionState.CycleCounter = 1;
-  collectionState.cycleStartTime = start() - 20;
+  runParams().cycleLength = 60;
+  runParams().cycleCount = 2;
+  collectionState().CycleCounter = 1;
+  collectionState().cycleStartTime = start() - 20;
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 1u);
   EXPECT_EQ(script_.cycleStarts[0], start() + 40);
   ASSERT_FALSE(clock_.sleeps.empty());
   EXPECT_EQ(clock_.sleeps[0], 40000) << "one sleep for the whole remaining time";
-  EXPECT_EQ(collectionState.CycleCounter, 2);
+  EXPECT_EQ(collectionState().CycleCounter, 2);
 }
 
 TEST_F(CycleLoop, ResumedTaskPastItsDueTimeStartsAtOnce) {
-  runParams.cycleLength = 60;
-  runParams.cycleCount = 2;
-  collectionState.CycleCounter = 1;
-  collectionState.cycleStartTime = start() - 100;
+  runParams().cycleLength = 60;
+  runParams().cycleCount = 2;
+  collectionState().CycleCounter = 1;
+  collectionState().cycleStartTime = start() - 100;
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 1u);
   EXPECT_EQ(script_.cycleStarts[0], start());
 }
 
 TEST_F(CycleLoop, ReportsFractionDoneOfCycleOverCountPlusOne) {
-  runParams.cycleLength = 0;
-  runParams.cycleCount = 180;
+  runParams().cycleLength = 0;
+  runParams().cycleCount = 180;
   runCycleLoop();
   ASSERT_EQ(script_.finishedPasses, 180);
   // accountFinishedWork runs before the end of its cycle: it sees the value
@@ -172,21 +173,21 @@ TEST_F(CycleLoop, ReportsFractionDoneOfCycleOverCountPlusOne) {
 }
 
 TEST_F(CycleLoop, FailedActiveRequestSkipsFinishedWorkButEndsTheCycle) {
-  runParams.cycleLength = 0;
-  runParams.cycleCount = 2;
+  runParams().cycleLength = 0;
+  runParams().cycleCount = 2;
   script_.activeRequestOk = false;
   resultAppend("before\n");
   runCycleLoop();
   EXPECT_EQ(script_.finishedPasses, 0);
-  EXPECT_EQ(collectionState.CycleCounter, 2);
+  EXPECT_EQ(collectionState().CycleCounter, 2);
   EXPECT_DOUBLE_EQ(boinc_get_fraction_done(), 2.0 / 3.0);
   EXPECT_NE(readFile(env_.dir().file("out")).find("cycle2"), std::string::npos) << "flushed";
 }
 
 TEST_F(CycleLoop, HostIdZeroWritesOnlyCycleLinesAndStillEnds) {
-  runParams.testMode = false;
-  runParams.cycleLength = 10;
-  runParams.cycleCount = 3;
+  runParams().testMode = false;
+  runParams().cycleLength = 10;
+  runParams().cycleCount = 3;
   script_.hostIdZero = true;
   runCycleLoop();
   EXPECT_EQ(script_.hostStages, 3) << "the host stage runs again every cycle";
@@ -206,58 +207,58 @@ class OutputSweep : public CycleLoop {
   void SetUp() override {
     CycleLoop::SetUp();
     dir_ = env_.dir().path();
-    collectionState.resultMap["r"] = "descriptor";
-    collectionState.dirMap["r"] = dir_;
+    collectionState().resultMap["r"] = "descriptor";
+    collectionState().dirMap["r"] = dir_;
   }
   std::string dir_;
 };
 
 TEST_F(OutputSweep, FollowsOutputFilesAndFindsTheNextOne) {
   writeFile(dir_ + "/r_0", std::string(100, 'x'));
-  sweepOutputFiles(cycleStages.completeFinishedResult);
-  EXPECT_EQ(pendingUploadMap["r"], "100.000000");
-  EXPECT_EQ(collectionState.nbFileResultMap["r"], 1);
-  EXPECT_DOUBLE_EQ(collectionState.sizeFileResultMap["r_0"], 100.0);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
+  EXPECT_EQ(cycleValues().pendingUploadMap["r"], "100.000000");
+  EXPECT_EQ(collectionState().nbFileResultMap["r"], 1);
+  EXPECT_DOUBLE_EQ(collectionState().sizeFileResultMap["r_0"], 100.0);
 
   writeFile(dir_ + "/r_1", std::string(50, 'y'));  // probed one past the known count
-  sweepOutputFiles(cycleStages.completeFinishedResult);
-  EXPECT_EQ(pendingUploadMap["r"], "150.000000");
-  EXPECT_EQ(collectionState.nbFileResultMap["r"], 2);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
+  EXPECT_EQ(cycleValues().pendingUploadMap["r"], "150.000000");
+  EXPECT_EQ(collectionState().nbFileResultMap["r"], 2);
 }
 
 TEST_F(OutputSweep, GoneFilesHandTheResultToTheAccounting) {
   writeFile(dir_ + "/r_0", std::string(100, 'x'));
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   std::remove((dir_ + "/r_0").c_str());
   script_.completeResult = -1;  // client state unavailable: nothing erased
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   EXPECT_EQ(script_.completed, std::vector<std::string>{"r"});
-  EXPECT_EQ(collectionState.dirMap.count("r"), 1u);
-  EXPECT_EQ(collectionState.sizeFileResultMap.count("r_0"), 1u);
+  EXPECT_EQ(collectionState().dirMap.count("r"), 1u);
+  EXPECT_EQ(collectionState().sizeFileResultMap.count("r_0"), 1u);
 
   script_.completeResult = 0;
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   EXPECT_EQ(script_.completed.size(), 2u);
-  EXPECT_EQ(collectionState.dirMap.count("r"), 0u);
-  EXPECT_EQ(collectionState.sizeFileResultMap.count("r_0"), 0u);
-  EXPECT_EQ(collectionState.nbFileResultMap.count("r"), 0u);
-  EXPECT_EQ(collectionState.resultMap.count("r"), 1u) << "the result itself stays";
+  EXPECT_EQ(collectionState().dirMap.count("r"), 0u);
+  EXPECT_EQ(collectionState().sizeFileResultMap.count("r_0"), 0u);
+  EXPECT_EQ(collectionState().nbFileResultMap.count("r"), 0u);
+  EXPECT_EQ(collectionState().resultMap.count("r"), 1u) << "the result itself stays";
 
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   EXPECT_EQ(script_.completed.size(), 2u) << "later sweeps skip it";
 }
 
 TEST_F(OutputSweep, ResultWithoutDirectoryOrOutputIsLeftAlone) {
-  collectionState.dirMap.erase("r");
+  collectionState().dirMap.erase("r");
   writeFile(dir_ + "/r_0", "x");
-  sweepOutputFiles(cycleStages.completeFinishedResult);
-  EXPECT_TRUE(pendingUploadMap.empty());
-  EXPECT_EQ(collectionState.nbFileResultMap.count("r"), 0u);
+  sweepOutputFiles(cycleStages().completeFinishedResult);
+  EXPECT_TRUE(cycleValues().pendingUploadMap.empty());
+  EXPECT_EQ(collectionState().nbFileResultMap.count("r"), 0u);
 
-  collectionState.dirMap["r"] = dir_ + "/nothing-here";
-  sweepOutputFiles(cycleStages.completeFinishedResult);
+  collectionState().dirMap["r"] = dir_ + "/nothing-here";
+  sweepOutputFiles(cycleStages().completeFinishedResult);
   EXPECT_TRUE(script_.completed.empty()) << "no output file seen yet: nothing to account";
-  EXPECT_EQ(collectionState.nbFileResultMap["r"], 0);
+  EXPECT_EQ(collectionState().nbFileResultMap["r"], 0);
 }
 
 }  // namespace

@@ -18,23 +18,24 @@ class FinalPhase : public ::testing::Test {
  protected:
   void SetUp() override {
     newWorkScans = 0;
-    cycleStages.detectNewWork = [] {
+    cycleStages().detectNewWork = [] {
       ++newWorkScans;
       return 0;
     };
-    collectionState.cycleStartTime = 1700000060;
+    collectionState().cycleStartTime = 1700000060;
   }
   RunEnvironment env_;
 };
 
 TEST_F(FinalPhase, WritesClosingRecordsInOrder) {
-  CollectionState& s = collectionState;
+  CollectionState& s = collectionState();
   s.dlAppMap["worker"] = "Sandbox;worker|Worker app;1234.000000";
   s.dlAppMap["alpha"] = "Sandbox;alpha|Alpha;10.000000";
   s.runMap["r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = 179.6;
   s.runMap["r2;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = 3.2;
-  resourcesMap["r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = "1 CPUs";
-  activeTaskList = {"cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;1 CPUs", "second"};
+  cycleValues().resourcesMap["r1;cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;"] = "1 CPUs";
+  cycleValues().activeTaskList = {"cpu|Sandbox|worker|Worker app;x86_64-pc-linux-gnu;;1 CPUs",
+                                  "second"};
 
   closeRun();
 
@@ -58,7 +59,7 @@ TEST_F(FinalPhase, RunWeightsFromADamagedCacheAreReadAndBoundedLikeTheAccounting
             "Run\trk\tnan\nRun\trh\t0x1p4\nRun\tri\tinf\nRun\trb\t1e300\n"
             "Run\trn\t-1e300\nRun\trw\t41.99\n");
   restoreCache();
-  collectionState.cycleStartTime = 1700000060;
+  collectionState().cycleStartTime = 1700000060;
 
   closeRun();
 
@@ -78,7 +79,7 @@ TEST_F(FinalPhase, EmptyStateWritesNothingButTheNewWorkScan) {
 }
 
 TEST_F(FinalPhase, PrunesVanishedInputFilesAndSavesACacheWithoutRuns) {
-  CollectionState& s = collectionState;
+  CollectionState& s = collectionState();
   writeFile(env_.dir().file("kept"), "x");
   s.fileMap[env_.dir().file("kept")] = 1;
   s.fileMap[env_.dir().file("gone")] = 2;

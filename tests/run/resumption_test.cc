@@ -15,10 +15,10 @@ namespace {
 
 class Resumption : public ::testing::Test {
  protected:
-  void SetUp() override { runParams.guiRpcPort = 1; }  // nothing listens there
+  void SetUp() override { runParams().guiRpcPort = 1; }  // nothing listens there
 
   void fillCarriedAndPerTask() {
-    CollectionState& s = collectionState;
+    CollectionState& s = collectionState();
     s.resultMap["r"] = "d";
     s.delaiMap["r"] = "1;2";
     s.runMap["r;d"] = 2.0;
@@ -38,7 +38,7 @@ class Resumption : public ::testing::Test {
 TEST_F(Resumption, FreshTaskEmptiesOnlyThePerTaskMembers) {
   fillCarriedAndPerTask();
   EXPECT_FALSE(settle());
-  const CollectionState& s = collectionState;
+  const CollectionState& s = collectionState();
   EXPECT_TRUE(s.activeProjects.empty());
   EXPECT_TRUE(s.dlAppMap.empty());
   EXPECT_TRUE(s.projectMap.empty());
@@ -52,24 +52,24 @@ TEST_F(Resumption, FreshTaskEmptiesOnlyThePerTaskMembers) {
 
 TEST_F(Resumption, ResumedTaskEmptiesNothing) {
   fillCarriedAndPerTask();
-  collectionState.CycleCounter = 3;
+  collectionState().CycleCounter = 3;
   EXPECT_FALSE(settle());
-  EXPECT_EQ(collectionState.activeProjects.size(), 1u);
-  EXPECT_EQ(collectionState.newWuMap.size(), 1u);
+  EXPECT_EQ(collectionState().activeProjects.size(), 1u);
+  EXPECT_EQ(collectionState().newWuMap.size(), 1u);
 }
 
 TEST_F(Resumption, NoCacheSetsTheRunTimesToNow) {
   restoreCache();
-  EXPECT_EQ(collectionState.runStartTime, clock_.seconds());
-  EXPECT_EQ(collectionState.lastNewWu, clock_.seconds());
+  EXPECT_EQ(collectionState().runStartTime, clock_.seconds());
+  EXPECT_EQ(collectionState().lastNewWu, clock_.seconds());
 }
 
 TEST_F(Resumption, CacheKeepsItsNewWorkBoundary) {
   writeFile(env_.dir().file("cache"), "Last_new_wu\t1600000000\nResult\tr\tdesc\n");
   restoreCache();
-  EXPECT_EQ(collectionState.lastNewWu, 1600000000);
-  EXPECT_EQ(collectionState.resultMap["r"], "desc");
-  EXPECT_EQ(collectionState.runStartTime, clock_.seconds());
+  EXPECT_EQ(collectionState().lastNewWu, 1600000000);
+  EXPECT_EQ(collectionState().resultMap["r"], "desc");
+  EXPECT_EQ(collectionState().runStartTime, clock_.seconds());
 }
 
 // The cache is read back as the bytes its save wrote, on every system: a
@@ -84,19 +84,19 @@ TEST_F(Resumption, CacheComesBackByteForByte) {
   const std::string text = cacheText(saved);
   writeFile(env_.dir().file("cache"), text);
   restoreCache();
-  EXPECT_EQ(collectionState.resultMap, saved.resultMap);
-  EXPECT_EQ(cacheText(collectionState), text);
+  EXPECT_EQ(collectionState().resultMap, saved.resultMap);
+  EXPECT_EQ(cacheText(collectionState()), text);
 }
 
 TEST_F(Resumption, CompletedTaskWithUnreachableClientRunsOneMoreCycle) {
-  runParams.cycleCount = 0;  // a fresh task with nothing to do
+  runParams().cycleCount = 0;  // a fresh task with nothing to do
   testing::internal::CaptureStderr();
   bool final = settle();
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(final);
-  EXPECT_EQ(runParams.cycleCount, 1);
+  EXPECT_EQ(runParams().cycleCount, 1);
   EXPECT_NE(log.find("Erreur reception cc_status\n"), std::string::npos) << log;
-  EXPECT_EQ(lastFailedRequestTime, clock_.seconds());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock_.seconds());
 }
 
 }  // namespace

@@ -44,18 +44,18 @@ class StatusCheck : public ::testing::Test {
   void SetUp() override {
     server = &server_;
     resumeAtCycle = dropRunAtCycle = 0;
-    runParams.guiRpcPort = server_.port();
-    runParams.cycleLength = 0;
+    runParams().guiRpcPort = server_.port();
+    runParams().cycleLength = 0;
     server_.reply("get_cc_status", ccStatus(0));
-    cycleStages.hostStage = [] { return false; };
-    cycleStages.correctionFactor = [] {};
-    cycleStages.sampleActiveTasks = [] {
-      int cycle = collectionState.CycleCounter;
+    cycleStages().hostStage = [] { return false; };
+    cycleStages().correctionFactor = [] {};
+    cycleStages().sampleActiveTasks = [] {
+      int cycle = collectionState().CycleCounter;
       if (cycle == resumeAtCycle) server->reply("get_cc_status", ccStatus(0));
-      if (cycle == dropRunAtCycle) collectionState.runMap.clear();
+      if (cycle == dropRunAtCycle) collectionState().runMap.clear();
       return true;
     };
-    cycleStages.accountFinishedWork = [] {};
+    cycleStages().accountFinishedWork = [] {};
   }
   void TearDown() override { server = nullptr; }
 
@@ -66,55 +66,55 @@ class StatusCheck : public ::testing::Test {
 };
 
 TEST_F(StatusCheck, SuspendedNetworkAddsOneCycleAtATime) {
-  runParams.cycleCount = 2;
+  runParams().cycleCount = 2;
   server_.reply("get_cc_status", ccStatus(1));
   resumeAtCycle = 4;
   testing::internal::CaptureStderr();
   runCycleLoop();
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(collectionState.CycleCounter, 4);
-  EXPECT_EQ(runParams.cycleCount, 4);
+  EXPECT_EQ(collectionState().CycleCounter, 4);
+  EXPECT_EQ(runParams().cycleCount, 4);
   EXPECT_EQ(countOf(log, "Activite reseau suspendue\n"), 2) << log;
-  EXPECT_EQ(lastFailedRequestTime, 0);
+  EXPECT_EQ(clientLink().lastFailedRequestTime, 0);
 }
 
 TEST_F(StatusCheck, OnlyOwnTaskRunningAddsCyclesUntilAnotherRuns) {
-  runParams.cycleCount = 1;
-  collectionState.runMap["vantrel_1;d"] = 1.0;
+  runParams().cycleCount = 1;
+  collectionState().runMap["vantrel_1;d"] = 1.0;
   dropRunAtCycle = 3;
   testing::internal::CaptureStderr();
   runCycleLoop();
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(collectionState.CycleCounter, 3);
+  EXPECT_EQ(collectionState().CycleCounter, 3);
   EXPECT_EQ(countOf(log, "Aucun projet actif\n"), 2) << log;
 }
 
 TEST_F(StatusCheck, UnreachableClientEndsTheRun) {
-  runParams.cycleCount = 2;
-  collectionState.runMap["vantrel_1;d"] = 1.0;  // would add a cycle if the client answered
-  runParams.guiRpcPort = unusedLoopbackPort();
+  runParams().cycleCount = 2;
+  collectionState().runMap["vantrel_1;d"] = 1.0;  // would add a cycle if the client answered
+  runParams().guiRpcPort = unusedLoopbackPort();
   testing::internal::CaptureStderr();
   runCycleLoop();
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(collectionState.CycleCounter, 2);
-  EXPECT_EQ(runParams.cycleCount, 2);
+  EXPECT_EQ(collectionState().CycleCounter, 2);
+  EXPECT_EQ(runParams().cycleCount, 2);
   EXPECT_EQ(countOf(log, "Erreur reception cc_status\n"), 1) << log;
-  EXPECT_EQ(lastFailedRequestTime, clock_.seconds());
+  EXPECT_EQ(clientLink().lastFailedRequestTime, clock_.seconds());
 }
 
 TEST_F(StatusCheck, CompletedTaskGoesStraightToTheEndWhenTheClientIsIdle) {
-  runParams.cycleCount = 0;
+  runParams().cycleCount = 0;
   EXPECT_TRUE(settle());
-  EXPECT_EQ(runParams.cycleCount, 0);
+  EXPECT_EQ(runParams().cycleCount, 0);
   EXPECT_EQ(server_.requestCount("get_cc_status"), 1);
 }
 
 TEST_F(StatusCheck, CompletedTaskRunsOneMoreCycleWhileTheNetworkIsSuspended) {
-  collectionState.CycleCounter = 5;
-  runParams.cycleCount = 5;
+  collectionState().CycleCounter = 5;
+  runParams().cycleCount = 5;
   server_.reply("get_cc_status", ccStatus(1));
   EXPECT_FALSE(settle());
-  EXPECT_EQ(runParams.cycleCount, 6);
+  EXPECT_EQ(runParams().cycleCount, 6);
 }
 
 }  // namespace

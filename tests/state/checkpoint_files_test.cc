@@ -23,18 +23,18 @@ class StateFiles : public ::testing::Test {
     previousDirectory_ = fs::current_path();
     fs::current_path(dir_.path());
     makeDirectories(dir_.file("project"));
-    runParams.cacheFilePath = dir_.file("project/cache");
-    collectionState = CollectionState();
+    runParams().cacheFilePath = dir_.file("project/cache");
+    collectionState() = CollectionState();
   }
 
   void TearDown() override {
     fs::current_path(previousDirectory_);
-    collectionState = CollectionState();
-    runParams.cacheFilePath.clear();
+    collectionState() = CollectionState();
+    runParams().cacheFilePath.clear();
   }
 
   std::string checkpointFile() const { return dir_.file("checkpoint"); }
-  std::string cacheFile() const { return runParams.cacheFilePath; }
+  std::string cacheFile() const { return runParams().cacheFilePath; }
 
   // Every name in the working directory and the project directory.
   std::set<std::string> names() const {
@@ -45,10 +45,10 @@ class StateFiles : public ::testing::Test {
   }
 
   static void setVersion(int version) {
-    collectionState.CycleCounter = version;
-    collectionState.cycleStartTime = 1700000000 + version;
-    collectionState.runStartTime = 1700000000;
-    collectionState.resultMap["wu_" + std::to_string(version)] = "descriptor";
+    collectionState().CycleCounter = version;
+    collectionState().cycleStartTime = 1700000000 + version;
+    collectionState().runStartTime = 1700000000;
+    collectionState().resultMap["wu_" + std::to_string(version)] = "descriptor";
   }
 
   ScratchDir dir_;
@@ -58,8 +58,8 @@ class StateFiles : public ::testing::Test {
 };
 
 CollectionState loadFiles(const std::string& checkpointPath, const std::string& cachePath) {
-  CollectionState saved = collectionState;
-  collectionState = CollectionState();
+  CollectionState saved = collectionState();
+  collectionState() = CollectionState();
   if (FILE* file = std::fopen(checkpointPath.c_str(), "r")) {
     loadCheckpoint(file);
     std::fclose(file);
@@ -68,18 +68,18 @@ CollectionState loadFiles(const std::string& checkpointPath, const std::string& 
     loadCache(file);
     std::fclose(file);
   }
-  CollectionState loaded = collectionState;
-  collectionState = saved;
+  CollectionState loaded = collectionState();
+  collectionState() = saved;
   return loaded;
 }
 
 TEST_F(StateFiles, SaveWritesBothFilesAndLeavesNoScratchFile) {
-  collectionState.CycleCounter = 7;
-  collectionState.cycleStartTime = 1700000420;
-  collectionState.runStartTime = 1700000000;
-  collectionState.delaiMap["wu"] = "1;2";
-  collectionState.runMap["wu;d"] = 0.5;
-  collectionState.lastNewWu = 1699999999;
+  collectionState().CycleCounter = 7;
+  collectionState().cycleStartTime = 1700000420;
+  collectionState().runStartTime = 1700000000;
+  collectionState().delaiMap["wu"] = "1;2";
+  collectionState().runMap["wu;d"] = 0.5;
+  collectionState().lastNewWu = 1699999999;
 
   ASSERT_EQ(saveCheckpoint(), 0);
   EXPECT_EQ(readFile(checkpointFile()), "7\n1700000420\n1700000000\n");
@@ -91,7 +91,7 @@ TEST_F(StateFiles, SaveWritesBothFilesAndLeavesNoScratchFile) {
   EXPECT_EQ(loaded.CycleCounter, 7);
   EXPECT_EQ(loaded.cycleStartTime, 1700000420);
   EXPECT_EQ(loaded.runStartTime, 1700000000);
-  EXPECT_EQ(cacheText(loaded), cacheText(collectionState));
+  EXPECT_EQ(cacheText(loaded), cacheText(collectionState()));
 }
 
 TEST_F(StateFiles, EmptyStateSavesASingleCacheLine) {
@@ -102,7 +102,7 @@ TEST_F(StateFiles, EmptyStateSavesASingleCacheLine) {
 
 TEST_F(StateFiles, TwoSavesWithoutChangeGiveIdenticalFiles) {
   setVersion(3);
-  collectionState.fileMap["/p/in"] = 12;
+  collectionState().fileMap["/p/in"] = 12;
   ASSERT_EQ(saveCheckpoint(), 0);
   std::string checkpoint = readFile(checkpointFile());
   std::string cache = readFile(cacheFile());
@@ -115,14 +115,14 @@ TEST_F(StateFiles, TwoSavesWithoutChangeGiveIdenticalFiles) {
 TEST_F(StateFiles, MegabyteValueSurvivesSaveAndReload) {
   std::string series = "i7|Proj|app|App;x86_64-pc-linux-gnu;";
   for (int i = 0; series.size() < (1 << 20); ++i) series += ";" + std::to_string(i * 7919);
-  collectionState.checkMap["wu_long"] = series;
-  collectionState.checkMap["wu_next"] = "after";
-  collectionState.consoMap["wu_long"] = series + "\t" + series;
+  collectionState().checkMap["wu_long"] = series;
+  collectionState().checkMap["wu_next"] = "after";
+  collectionState().consoMap["wu_long"] = series + "\t" + series;
   ASSERT_EQ(saveCheckpoint(), 0);
 
   CollectionState loaded = loadFiles(checkpointFile(), cacheFile());
-  EXPECT_EQ(loaded.checkMap, collectionState.checkMap);
-  EXPECT_EQ(loaded.consoMap, collectionState.consoMap);
+  EXPECT_EQ(loaded.checkMap, collectionState().checkMap);
+  EXPECT_EQ(loaded.consoMap, collectionState().consoMap);
 }
 
 // "checkpoint" is a logical name: a soft-link file in the slot redirects it.
@@ -164,7 +164,7 @@ TEST_F(StateFiles, CheckpointRenameFailureReturnsErrnoAndKeepsTheCache) {
 
 TEST_F(StateFiles, CacheDirectoryThatCannotHoldFilesFailsTheSave) {
   writeFile(dir_.file("plain"), "a regular file");
-  runParams.cacheFilePath = dir_.file("plain/cache");
+  runParams().cacheFilePath = dir_.file("plain/cache");
   setVersion(1);
   EXPECT_EQ(saveCheckpoint(), ENOTDIR);
   EXPECT_EQ(readFile(dir_.file("plain")), "a regular file");
@@ -199,15 +199,15 @@ TEST(PruneFileMap, KeepsExistingFilesAndDirectoriesOnly) {
   makeDirectories(dir.file("folder"));
   ASSERT_EQ(std::remove(dir.file("deleted").c_str()), 0);
 
-  collectionState = CollectionState();
-  collectionState.fileMap = {{dir.file("present"), 1},
-                             {dir.file("deleted"), 2},
-                             {dir.file("folder"), 3},
-                             {dir.file("never/there"), 4}};
+  collectionState() = CollectionState();
+  collectionState().fileMap = {{dir.file("present"), 1},
+                               {dir.file("deleted"), 2},
+                               {dir.file("folder"), 3},
+                               {dir.file("never/there"), 4}};
   pruneFileMap();
-  EXPECT_EQ(collectionState.fileMap,
+  EXPECT_EQ(collectionState().fileMap,
             (NumberMap{{dir.file("present"), 1}, {dir.file("folder"), 3}}));
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
 }
 
 }  // namespace

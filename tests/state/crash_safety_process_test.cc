@@ -64,14 +64,14 @@ CollectionState versionedState(int version) {
 // The child: continues from the checkpoint it finds, saves until killed.
 [[noreturn]] void saveForever(const std::string& directory) {
   if (::chdir(directory.c_str()) != 0) ::_exit(3);
-  runParams.cacheFilePath = "project/cache";
-  collectionState = CollectionState();
+  runParams().cacheFilePath = "project/cache";
+  collectionState() = CollectionState();
   if (FILE* file = std::fopen("checkpoint", "r")) {
     loadCheckpoint(file);
     std::fclose(file);
   }
-  for (int version = collectionState.CycleCounter + 1;; ++version) {
-    collectionState = versionedState(version);
+  for (int version = collectionState().CycleCounter + 1;; ++version) {
+    collectionState() = versionedState(version);
     if (saveCheckpoint() != 0) ::_exit(2);
   }
 }
@@ -80,11 +80,11 @@ CollectionState versionedState(int version) {
 bool loadInto(const std::string& path, void (*load)(FILE*), CollectionState* loaded) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   load(file);
   std::fclose(file);
-  *loaded = collectionState;
-  collectionState = CollectionState();
+  *loaded = collectionState();
+  collectionState() = CollectionState();
   return true;
 }
 

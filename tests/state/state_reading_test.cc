@@ -25,14 +25,14 @@ namespace {
 std::string loaded(const std::string& content) {
   ScratchDir dir;
   writeFile(dir.file("cache"), content);
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   FILE* file = std::fopen(dir.file("cache").c_str(), "rb");
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return "";
   loadCache(file);
   std::fclose(file);
-  std::string text = cacheText(collectionState);
-  collectionState = CollectionState();
+  std::string text = cacheText(collectionState());
+  collectionState() = CollectionState();
   return text;
 }
 
@@ -171,22 +171,22 @@ TEST(BadCacheSave, OddNamesAndHugeSeriesComeBackFromASave) {
   ScratchDir dir;
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  runParams.cacheFilePath = dir.file("cache");
-  collectionState = CollectionState();
+  runParams().cacheFilePath = dir.file("cache");
+  collectionState() = CollectionState();
   const std::string odd = "it's \"q\" [0] (x) {y} <z> & $n \xc3\xa9\xe4\xb8\xad \xff\xfe\x80";
-  collectionState.CycleCounter = 3;
-  collectionState.cycleStartTime = 1700000180;
-  collectionState.runStartTime = 1700000000;
-  collectionState.checkMap[odd] = hugeSeries();
-  collectionState.resultMap[odd] = "cpu;" + odd + ";" + odd + "|" + odd + ";" + odd + ";";
-  collectionState.projectMap["http://" + odd + "/"] = odd;
-  collectionState.fileMap["/p/" + odd] = 12;
-  collectionState.activeProjects.push_back(odd);
-  collectionState.runMap[odd + ";d"] = 0.5;
-  CollectionState saved = collectionState;
+  collectionState().CycleCounter = 3;
+  collectionState().cycleStartTime = 1700000180;
+  collectionState().runStartTime = 1700000000;
+  collectionState().checkMap[odd] = hugeSeries();
+  collectionState().resultMap[odd] = "cpu;" + odd + ";" + odd + "|" + odd + ";" + odd + ";";
+  collectionState().projectMap["http://" + odd + "/"] = odd;
+  collectionState().fileMap["/p/" + odd] = 12;
+  collectionState().activeProjects.push_back(odd);
+  collectionState().runMap[odd + ";d"] = 0.5;
+  CollectionState saved = collectionState();
   int code = saveCheckpoint();
 
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   FILE* checkpoint = std::fopen("checkpoint", "r");
   FILE* cache = std::fopen("cache", "rb");
   std::filesystem::current_path(here);
@@ -198,15 +198,15 @@ TEST(BadCacheSave, OddNamesAndHugeSeriesComeBackFromASave) {
   std::fclose(checkpoint);
   std::fclose(cache);
 
-  EXPECT_EQ(collectionState.CycleCounter, 3);
-  EXPECT_EQ(collectionState.cycleStartTime, 1700000180);
-  EXPECT_TRUE(collectionState.checkMap == saved.checkMap);
-  EXPECT_EQ(collectionState.resultMap, saved.resultMap);
-  EXPECT_EQ(collectionState.projectMap, saved.projectMap);
-  EXPECT_EQ(collectionState.fileMap, saved.fileMap);
-  EXPECT_EQ(collectionState.activeProjects, saved.activeProjects);
-  EXPECT_EQ(collectionState.runMap, saved.runMap);
-  collectionState = CollectionState();
+  EXPECT_EQ(collectionState().CycleCounter, 3);
+  EXPECT_EQ(collectionState().cycleStartTime, 1700000180);
+  EXPECT_TRUE(collectionState().checkMap == saved.checkMap);
+  EXPECT_EQ(collectionState().resultMap, saved.resultMap);
+  EXPECT_EQ(collectionState().projectMap, saved.projectMap);
+  EXPECT_EQ(collectionState().fileMap, saved.fileMap);
+  EXPECT_EQ(collectionState().activeProjects, saved.activeProjects);
+  EXPECT_EQ(collectionState().runMap, saved.runMap);
+  collectionState() = CollectionState();
   resetProcessState();
 }
 
@@ -227,18 +227,18 @@ void PrintTo(const CheckpointCase& checkpointCase, std::ostream* out) {
 void expectCheckpointReadsAs(const CheckpointCase& c) {
   ScratchDir dir;
   writeFile(dir.file("checkpoint"), c.content);
-  collectionState = CollectionState();
-  collectionState.CycleCounter = 99;
-  collectionState.cycleStartTime = 99;
-  collectionState.runStartTime = 99;
+  collectionState() = CollectionState();
+  collectionState().CycleCounter = 99;
+  collectionState().cycleStartTime = 99;
+  collectionState().runStartTime = 99;
   FILE* file = std::fopen(dir.file("checkpoint").c_str(), "r");
   ASSERT_NE(file, nullptr);
   loadCheckpoint(file);
   std::fclose(file);
-  EXPECT_EQ(collectionState.CycleCounter, c.cycleCounter);
-  EXPECT_EQ(collectionState.cycleStartTime, c.cycleStartTime);
-  EXPECT_EQ(collectionState.runStartTime, c.runStartTime);
-  collectionState = CollectionState();
+  EXPECT_EQ(collectionState().CycleCounter, c.cycleCounter);
+  EXPECT_EQ(collectionState().cycleStartTime, c.cycleStartTime);
+  EXPECT_EQ(collectionState().runStartTime, c.runStartTime);
+  collectionState() = CollectionState();
 }
 
 class CheckpointReading : public ::testing::TestWithParam<CheckpointCase> {};

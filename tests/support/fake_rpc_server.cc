@@ -54,7 +54,7 @@ pollfd readable(int fd) {
 }
 
 int newSocket(int type) {
-  platform::socketStartup();
+  if (platform::socketStartup() != 0) return -1;
   return static_cast<int>(::socket(AF_INET, type | kCloseOnExec, 0));
 }
 

@@ -1,8 +1,7 @@
 // The one way tests put the application's process-wide values back as a new
-// process has them: collection state, run parameters, transient values, the
-// client link and client-state flags, the GPU inventory, the display-adapter
-// root and the cycle stages. The result file is left as it is (harnesses open
-// their own).
+// process has them: every record the process holds is replaced by a new one
+// (run/process_records.h) and the parsed client state is discarded. The
+// result file is left as it is (harnesses open their own).
 #ifndef VANTREL_TESTS_SUPPORT_PROCESS_RESET_H
 #define VANTREL_TESTS_SUPPORT_PROCESS_RESET_H
 

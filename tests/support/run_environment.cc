@@ -14,8 +14,8 @@ namespace {
 // A process in test mode: its cache is "cache" in the working directory.
 void resetTestModeProcess() {
   resetProcessState();
-  runParams.testMode = true;
-  runParams.cacheFilePath = "cache";
+  runParams().testMode = true;
+  runParams().cacheFilePath = "cache";
 }
 }  // namespace
 
@@ -25,14 +25,14 @@ RunEnvironment::RunEnvironment() {
   std::filesystem::current_path(dir_.path(), error);
   if (error) ADD_FAILURE() << "cannot enter " << dir_.path() << ": " << error.message();
   resetTestModeProcess();
-  runParams.clientDataDir = dir_.path();
-  resultWriterClose(resultFile);
-  if (resultWriterOpen(resultFile, "out", "wb") != 0)
+  runParams().clientDataDir = dir_.path();
+  resultWriterClose(resultFile());
+  if (resultWriterOpen(resultFile(), "out", "wb") != 0)
     ADD_FAILURE() << "cannot open the result file";
 }
 
 RunEnvironment::~RunEnvironment() {
-  resultWriterClose(resultFile);
+  resultWriterClose(resultFile());
   resetTestModeProcess();
   std::error_code error;
   if (!previousDirectory_.empty()) std::filesystem::current_path(previousDirectory_, error);

@@ -14,20 +14,20 @@
 void StageFixture::SetUp() { resetAll(); }
 
 void StageFixture::TearDown() {
-  resultWriterClose(resultFile);
+  resultWriterClose(resultFile());
   resetProcessState();
 }
 
 void StageFixture::resetAll() {
   resetProcessState();
-  collectionState.cycleStartTime = kCycleStart;
-  currentTime = kCycleStart;
-  runParams.clientDataDir = dir.path();
-  runParams.guiRpcPort = unusedLoopbackPort();
+  collectionState().cycleStartTime = kCycleStart;
+  cycleValues().currentTime = kCycleStart;
+  runParams().clientDataDir = dir.path();
+  runParams().guiRpcPort = unusedLoopbackPort();
   std::remove(dir.file("client_state.xml").c_str());
-  resultWriterClose(resultFile);
+  resultWriterClose(resultFile());
   std::string out = dir.file("out" + std::to_string(++resultFileNumber));
-  ASSERT_EQ(resultWriterOpen(resultFile, out.c_str(), "wb"), 0);
+  ASSERT_EQ(resultWriterOpen(resultFile(), out.c_str(), "wb"), 0);
 }
 
 std::string StageFixture::records() {
@@ -84,7 +84,7 @@ std::string resultsReply(const std::vector<RpcResult>& results) {
 RESULT& StageFixture::addActive(const std::string& name) {
   RESULT* result = new RESULT();
   std::strncpy(result->name, name.c_str(), sizeof result->name - 1);
-  activeResults.results.push_back(result);
+  clientLink().activeResults.results.push_back(result);
   return *result;
 }
 

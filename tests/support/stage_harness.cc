@@ -5,11 +5,11 @@
 #include "output/result_writer.h"
 
 ResultCapture::ResultCapture() {
-  resultWriterClose(resultFile);
-  EXPECT_EQ(resultWriterOpen(resultFile, dir_.file("out").c_str(), "wb"), 0);
+  resultWriterClose(resultFile());
+  EXPECT_EQ(resultWriterOpen(resultFile(), dir_.file("out").c_str(), "wb"), 0);
 }
 
-ResultCapture::~ResultCapture() { resultWriterClose(resultFile); }
+ResultCapture::~ResultCapture() { resultWriterClose(resultFile()); }
 
 std::string ResultCapture::take() {
   resultFlush();

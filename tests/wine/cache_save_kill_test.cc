@@ -73,13 +73,13 @@ void removeScratch(const std::string& slot) {
 }
 
 std::string memorySeries(const std::string& cachePath) {
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   if (FILE* file = std::fopen(cachePath.c_str(), "r")) {
     loadCache(file);
     std::fclose(file);
   }
-  std::string series = collectionState.consoMap[kResult];
-  collectionState = CollectionState();
+  std::string series = collectionState().consoMap[kResult];
+  collectionState() = CollectionState();
   return series;
 }
 

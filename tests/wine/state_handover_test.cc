@@ -45,13 +45,13 @@ std::string handoverName(const ::testing::TestParamInfo<Handover>& info) {
 }
 
 CollectionState loadedCache(const std::string& path) {
-  collectionState = CollectionState();
+  collectionState() = CollectionState();
   if (FILE* file = std::fopen(path.c_str(), "r")) {
     loadCache(file);
     std::fclose(file);
   }
-  CollectionState loaded = collectionState;
-  collectionState = CollectionState();
+  CollectionState loaded = collectionState();
+  collectionState() = CollectionState();
   return loaded;
 }
 
