@@ -22,24 +22,17 @@ namespace {
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1986359924, 1)";
 constexpr size_t kCopyChunkBytes = 256 << 10;
 
-using Connection = PostgresConnection;
-using Result = PostgresResult;
-using Session = PostgresSession;
-
-int fail(const Session& s, const char* what, const PGresult* result) {
-  return postgresFailure(s, what, result);
-}
-
 // A statement with text parameters; value receives the first field of the
 // first row when asked for.
-int run(const Session& s, const char* what, const std::string& sql,
+int run(const PostgresSession& s, const char* what, const std::string& sql,
         const std::vector<std::string>& params = {}, std::string* value = nullptr) {
   std::vector<const char*> texts;
   for (const std::string& p : params) texts.push_back(p.c_str());
-  Result result(PQexecParams(s.conn, sql.c_str(), static_cast<int>(texts.size()), nullptr,
-                             texts.data(), nullptr, nullptr, 0));
+  PostgresResult result(PQexecParams(s.conn, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                     texts.data(), nullptr, nullptr, 0));
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return fail(s, what, result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    return postgresFailure(s, what, result.get());
   if (value != nullptr) {
     *value = PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0)
                  ? PQgetvalue(result.get(), 0, 0)
@@ -48,52 +41,34 @@ int run(const Session& s, const char* what, const std::string& sql,
   return kExitOk;
 }
 
-int connect(const std::string& url, Connection& conn, Session& s) {
+int connect(const std::string& url, PostgresConnection& conn, PostgresSession& s) {
   int code = connectPostgres(url, conn, s);
   if (code != kExitOk) return code;
-  if (PQsetClientEncoding(conn.get(), "UTF8") != 0) return fail(s, "setting UTF8", nullptr);
+  if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
+    return postgresFailure(s, "setting UTF8", nullptr);
   code = requireUtf8Database(s);
   if (code != kExitOk) return code;
   return run(s, "setting the session", "SET client_min_messages = warning");
 }
 
-// version: 0 for a database without the schema_version table.
-int readSchemaVersion(const Session& s, int& version) {
-  std::string text;
-  int code = run(s, "reading the schema version",
-                 "SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN '0' END", {}, &text);
-  if (code != kExitOk || text == "0") {
-    version = 0;
-    return code;
-  }
-  code =
-      run(s, "reading the schema version", "SELECT version FROM schema_version LIMIT 1", {}, &text);
-  version = text.empty() ? 0 : std::atoi(text.c_str());
-  return code;
-}
-
 // Creates the schema on first use, brings an older one forward and refuses
 // one of a newer version; a database that is up to date is only read.
-int ensureSchema(const Session& s) {
-  int version = 0;
-  int code = readSchemaVersion(s, version);
+int ensureSchema(const PostgresSession& s) {
+  int version = kNoSchema;
+  int code = readPostgresSchemaVersion(s, version);
   if (code != kExitOk || version == kSchemaVersion) return code;
   code = run(s, "BEGIN", "BEGIN");
   if (code == kExitOk) code = run(s, "locking the schema", kSchemaLock);
   // Another loader may have done it meanwhile.
-  if (code == kExitOk) code = readSchemaVersion(s, version);
+  if (code == kExitOk) code = readPostgresSchemaVersion(s, version);
   std::vector<std::string> statements;
-  if (code == kExitOk && version == 0) {
+  if (code == kExitOk && version <= 0) {
     statements = schemaStatements(Dialect::kPostgres);
     statements.push_back("INSERT INTO schema_version (version) VALUES (" +
                          std::to_string(kSchemaVersion) + ")");
   } else if (code == kExitOk && version != kSchemaVersion) {
     statements = upgradeStatements(version, Dialect::kPostgres);
-    if (statements.empty()) {
-      std::fprintf(stderr, "vantrel-records: %s: %s\n", s.name.c_str(),
-                   schemaVersionProblem(version).c_str());
-      code = kExitDatabase;
-    }
+    if (statements.empty()) code = checkSchemaVersion(s.name, version);
   }
   for (const std::string& statement : statements) {
     if (code == kExitOk) code = run(s, "creating the schema", statement);
@@ -112,7 +87,7 @@ std::string idText(int64_t id) { return std::to_string(id); }
 // what the server must take at once stay bounded.
 class CopyStream {
  public:
-  explicit CopyStream(const Session& s) : s_(s) { buffer_.reserve(kCopyChunkBytes + 64); }
+  explicit CopyStream(const PostgresSession& s) : s_(s) { buffer_.reserve(kCopyChunkBytes + 64); }
 
   // COPY text format: backslash, tab, line feed and carriage return
   // escaped.
@@ -176,7 +151,7 @@ class CopyStream {
   int flush() {
     if (code_ == kExitOk && !buffer_.empty() &&
         PQputCopyData(s_.conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
-      code_ = fail(s_, "sending rows", nullptr);
+      code_ = postgresFailure(s_, "sending rows", nullptr);
     }
     buffer_.clear();
     return code_;
@@ -184,7 +159,7 @@ class CopyStream {
   int code() const { return code_; }
 
  private:
-  const Session& s_;
+  const PostgresSession& s_;
   std::string buffer_;
   int code_ = kExitOk;
 };
@@ -204,16 +179,16 @@ long fileLineOf(const char* context, const std::vector<NumberedRecord>& records)
 
 // COPY of the rows of records into layout's table, or of the descriptors
 // (records: the first record naming each, in order) when layout is null.
-int copyRecords(const Session& s, const RecordLayout* layout,
+int copyRecords(const PostgresSession& s, const RecordLayout* layout,
                 const std::vector<NumberedRecord>& records, const std::string& fileId,
                 const std::string& path) {
   std::string target = layout != nullptr
                            ? std::string(layout->table) + " (" + columnList(*layout) + ")"
                            : "descriptor (file_id, descriptor_id, processor_model, project, app,"
                              " friendly_name, platform, plan_class)";
-  Result start(PQexec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
+  PostgresResult start(PQexec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
   if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
-    return fail(s, "starting COPY", start.get());
+    return postgresFailure(s, "starting COPY", start.get());
   }
   CopyStream stream(s);
   const Column text{"text", ColumnType::kText, false};
@@ -240,23 +215,23 @@ int copyRecords(const Session& s, const RecordLayout* layout,
   }
   int code = stream.flush();
   if (PQputCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
-    return fail(s, "ending COPY", nullptr);
+    return postgresFailure(s, "ending COPY", nullptr);
   }
-  Result end(PQgetResult(s.conn));
+  PostgresResult end(PQgetResult(s.conn));
   if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
-    code = fail(s, "loading rows", end.get());
+    code = postgresFailure(s, "loading rows", end.get());
     long line = end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), records) : 0;
     if (line > 0) {
       std::fprintf(stderr, "vantrel-records: %s:%ld: the database refused this line's record\n",
                    path.c_str(), line);
     }
   }
-  while (Result more{PQgetResult(s.conn)}) {
+  while (PostgresResult more{PQgetResult(s.conn)}) {
   }
   return code;
 }
 
-int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) {
+int loadFileRows(const PostgresSession& s, const LoadedFile& file, std::string& fileId) {
   int code = run(s, "numbering the file",
                  "SELECT nextval(pg_get_serial_sequence('result_file', 'file_id'))", {}, &fileId);
   if (code != kExitOk) return code;
@@ -283,7 +258,7 @@ int loadFileRows(const Session& s, const LoadedFile& file, std::string& fileId) 
 
 // Loaders of the same result wait here for each other; the second then
 // sees and replaces the first one's rows. Also deletes an earlier rejection.
-int lockResult(const Session& s, const std::vector<std::string>& name) {
+int lockResult(const PostgresSession& s, const std::vector<std::string>& name) {
   int code =
       run(s, "locking the result", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", name);
   if (code != kExitOk) return code;
@@ -291,7 +266,7 @@ int lockResult(const Session& s, const std::vector<std::string>& name) {
              "DELETE FROM result_rejected WHERE result_name = $1", name);
 }
 
-int deleteRows(const Session& s, const std::vector<std::string>& name) {
+int deleteRows(const PostgresSession& s, const std::vector<std::string>& name) {
   // A result loaded for the first time, as nearly every one is, has no rows
   // to look for in each table (the result's lock is held: none can come).
   std::string loaded;
@@ -308,7 +283,7 @@ int deleteRows(const Session& s, const std::vector<std::string>& name) {
   return code;
 }
 
-int loadInTransaction(const Session& s, const LoadRequest& request) {
+int loadInTransaction(const PostgresSession& s, const LoadRequest& request) {
   const std::vector<std::string> name = {asUtf8(request.resultName)};
   int code = lockResult(s, name);
   if (code == kExitOk) code = deleteRows(s, name);
@@ -337,8 +312,8 @@ int loadInTransaction(const Session& s, const LoadRequest& request) {
 // Runs work inside one transaction: all of it or nothing.
 template <typename Work>
 int inTransaction(const std::string& url, Work work) {
-  Connection conn;
-  Session s{};
+  PostgresConnection conn;
+  PostgresSession s{};
   int code = connect(url, conn, s);
   if (code == kExitOk) code = ensureSchema(s);
   if (code == kExitOk) code = run(s, "BEGIN", "BEGIN");
@@ -354,11 +329,12 @@ int inTransaction(const std::string& url, Work work) {
 }  // namespace
 
 int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
-  return inTransaction(url, [&](const Session& s) { return loadInTransaction(s, request); });
+  return inTransaction(url,
+                       [&](const PostgresSession& s) { return loadInTransaction(s, request); });
 }
 
 int recordRejectionInPostgres(const std::string& url, const Rejection& rejection) {
-  return inTransaction(url, [&](const Session& s) {
+  return inTransaction(url, [&](const PostgresSession& s) {
     const std::vector<std::string> name = {asUtf8(rejection.resultName)};
     int code = lockResult(s, name);
     if (code == kExitOk) code = deleteRows(s, name);
@@ -377,7 +353,7 @@ int recordRejectionInPostgres(const std::string& url, const Rejection& rejection
 }
 
 int recordErrorInPostgres(const std::string& url, const ErrorReport& report) {
-  return inTransaction(url, [&](const Session& s) {
+  return inTransaction(url, [&](const PostgresSession& s) {
     return run(s, "recording the error",
                "INSERT INTO result_error (wu_id, wu_name, error_mask, batch_id)"
                " VALUES ($1, NULLIF($2, ''), $3, NULLIF($4, '-1')::bigint)"
@@ -390,8 +366,8 @@ int recordErrorInPostgres(const std::string& url, const ErrorReport& report) {
 }
 
 int migratePostgres(const std::string& url) {
-  Connection conn;
-  Session s{};
+  PostgresConnection conn;
+  PostgresSession s{};
   int code = connect(url, conn, s);
   return code == kExitOk ? ensureSchema(s) : code;
 }

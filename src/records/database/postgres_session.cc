@@ -1,9 +1,11 @@
 #include "records/database/postgres_session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "records/database/database_url.h"
+#include "records/database/schema.h"
 #include "records/format/exit_codes.h"
 
 int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSession& session) {
@@ -60,4 +62,25 @@ int postgresFailure(const PostgresSession& session, const std::string& what,
     if (std::strncmp(state, transientClass, 2) == 0) return kExitTransient;
   }
   return kExitDatabase;
+}
+
+int readPostgresSchemaVersion(const PostgresSession& session, int& version) {
+  const char* what = "reading the schema version";
+  version = kNoSchema;
+  auto query = [&](const char* sql) {
+    return PostgresResult(
+        PQexecParams(session.conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
+  };
+  auto succeeded = [](const PostgresResult& result) {
+    return result && PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+  };
+  PostgresResult exists = query("SELECT to_regclass('schema_version') IS NOT NULL");
+  if (!succeeded(exists)) return postgresFailure(session, what, exists.get());
+  if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) return kExitOk;
+  PostgresResult read = query("SELECT version FROM schema_version LIMIT 1");
+  if (!succeeded(read)) return postgresFailure(session, what, read.get());
+  version = PQntuples(read.get()) > 0 && !PQgetisnull(read.get(), 0, 0)
+                ? std::atoi(PQgetvalue(read.get(), 0, 0))
+                : 0;
+  return kExitOk;
 }

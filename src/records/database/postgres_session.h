@@ -41,4 +41,9 @@ int requireUtf8Database(const PostgresSession& session);
 int postgresFailure(const PostgresSession& session, const std::string& what,
                     const PGresult* result);
 
+// The version in the database's schema_version table: kNoSchema without that
+// table, 0 when it holds no row. Returns kExitOk, or the failure told
+// (postgresFailure).
+int readPostgresSchemaVersion(const PostgresSession& session, int& version);
+
 #endif

@@ -1,6 +1,9 @@
 #include "records/database/schema.h"
 
+#include <cstdio>
+
 #include "records/database/task_summary.h"
+#include "records/format/exit_codes.h"
 
 namespace {
 
@@ -281,4 +284,16 @@ std::string schemaVersionProblem(int found) {
     text += " (a newer vantrel-records wrote it)";
   }
   return text;
+}
+
+int checkSchemaVersion(const std::string& name, int found) {
+  if (found == kSchemaVersion) return kExitOk;
+  if (found == kNoSchema) {
+    std::fprintf(stderr, "vantrel-records: %s: not a database of vantrel-records (no schema)\n",
+                 name.c_str());
+  } else {
+    std::fprintf(stderr, "vantrel-records: %s: %s\n", name.c_str(),
+                 schemaVersionProblem(found).c_str());
+  }
+  return kExitDatabase;
 }

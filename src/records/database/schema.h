@@ -42,6 +42,15 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect);
 // written by this program ("" when found is kSchemaVersion).
 std::string schemaVersionProblem(int found);
 
+// The version that a database's reader gives when it has no schema_version
+// table (an empty table gives 0).
+constexpr int kNoSchema = -1;
+
+// kExitOk when found is kSchemaVersion. Otherwise tells on standard error,
+// once, why this program cannot use the database named name (kNoSchema: it is
+// no database of vantrel-records) and returns kExitDatabase.
+int checkSchemaVersion(const std::string& name, int found);
+
 // The columns of a record table in insertion order: file_id, segment,
 // line, then the layout's columns with the descriptor's six as one
 // descriptor_id.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "records/database/schema.h"
 #include "records/format/exit_codes.h"
 
 namespace {
@@ -40,4 +41,28 @@ int sqliteFailure(sqlite3* db, const std::string& path, const std::string& what)
     default:
       return kExitDatabase;
   }
+}
+
+int readSqliteSchemaVersion(sqlite3* db, const std::string& path, int& version) {
+  const char* what = "reading the schema version";
+  version = kNoSchema;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                         " AND name = 'schema_version'",
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    return sqliteFailure(db, path, what);
+  }
+  SqliteStatement exists(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW) return sqliteFailure(db, path, what);
+  if (sqlite3_column_int(raw, 0) == 0) return kExitOk;
+  if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &raw, nullptr) !=
+      SQLITE_OK) {
+    return sqliteFailure(db, path, what);
+  }
+  SqliteStatement read(raw);
+  int step = sqlite3_step(raw);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) return sqliteFailure(db, path, what);
+  version = step == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+  return kExitOk;
 }

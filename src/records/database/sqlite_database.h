@@ -27,4 +27,8 @@ int openSqliteDatabase(const std::string& path, int flags, SqliteDatabase& db);
 // retried (kExitTransient), anything else will not (kExitDatabase).
 int sqliteFailure(sqlite3* db, const std::string& path, const std::string& what);
 
+// The version in db's schema_version table: kNoSchema without that table, 0
+// when it holds no row. Returns kExitOk, or the failure told (sqliteFailure).
+int readSqliteSchemaVersion(sqlite3* db, const std::string& path, int& version);
+
 #endif

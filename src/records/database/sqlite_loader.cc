@@ -14,22 +14,16 @@
 
 namespace {
 
-using Database = SqliteDatabase;
-using Statement = SqliteStatement;
-
-int fail(sqlite3* db, const std::string& path, const char* what) {
-  return sqliteFailure(db, path, what);
-}
-
 int execute(sqlite3* db, const std::string& path, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return kExitOk;
-  return fail(db, path, sql.substr(0, sql.find(' ', 7)).c_str());
+  return sqliteFailure(db, path, sql.substr(0, sql.find(' ', 7)).c_str());
 }
 
-int prepare(sqlite3* db, const std::string& path, const std::string& sql, Statement& statement) {
+int prepare(sqlite3* db, const std::string& path, const std::string& sql,
+            SqliteStatement& statement) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    return fail(db, path, "preparing a statement");
+    return sqliteFailure(db, path, "preparing a statement");
   }
   statement.reset(raw);
   return kExitOk;
@@ -39,7 +33,7 @@ int stepToDone(sqlite3* db, const std::string& path, sqlite3_stmt* statement, co
   int code = sqlite3_step(statement);
   sqlite3_reset(statement);
   if (code == SQLITE_DONE || code == SQLITE_ROW) return kExitOk;
-  return fail(db, path, what);
+  return sqliteFailure(db, path, what);
 }
 
 void bindText(sqlite3_stmt* s, int index, const std::string& text) {
@@ -63,29 +57,8 @@ void bindValue(sqlite3_stmt* s, int index, const Column& column, const Value& va
   }
 }
 
-int openDatabase(const std::string& path, Database& db) {
+int openDatabase(const std::string& path, SqliteDatabase& db) {
   return openSqliteDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db);
-}
-
-// version: 0 for a database without the schema_version table.
-int readSchemaVersion(sqlite3* db, const std::string& path, int& version) {
-  version = 0;
-  Statement exists;
-  int code = prepare(db, path,
-                     "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                     " AND name = 'schema_version'",
-                     exists);
-  if (code != kExitOk) return code;
-  if (sqlite3_step(exists.get()) != SQLITE_ROW) return fail(db, path, "reading the schema version");
-  if (sqlite3_column_int(exists.get(), 0) == 0) return kExitOk;
-  Statement read;
-  code = prepare(db, path, "SELECT version FROM schema_version", read);
-  if (code != kExitOk) return code;
-  int step = sqlite3_step(read.get());
-  if (step == SQLITE_ROW) version = sqlite3_column_int(read.get(), 0);
-  if (step != SQLITE_ROW && step != SQLITE_DONE)
-    return fail(db, path, "reading the schema version");
-  return kExitOk;
 }
 
 // Objects in the database besides this program's, or -1 when it cannot be read.
@@ -97,7 +70,7 @@ int foreignObjects(sqlite3* db) {
                          -1, &raw, nullptr) != SQLITE_OK) {
     return -1;
   }
-  Statement count(raw);
+  SqliteStatement count(raw);
   return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
 }
 
@@ -113,33 +86,33 @@ int executeAll(sqlite3* db, const std::string& path, const std::vector<std::stri
 // one of a newer version. A database that is up to date is only read here:
 // even an empty write transaction would wait for every reader to finish.
 int ensureSchema(sqlite3* db, const std::string& path) {
-  int version = 0;
-  int code = readSchemaVersion(db, path, version);
+  int version = kNoSchema;
+  int code = readSqliteSchemaVersion(db, path, version);
   if (code != kExitOk || version == kSchemaVersion) return code;
   // A database this program creates is in WAL mode, so that a long report
   // (a reader) never makes a load (a writer) wait past its timeout. The mode
   // stays with the file; it is set before the schema's transaction, which
   // it cannot be set inside.
-  if (version == 0 && foreignObjects(db) == 0) {
+  if (version <= 0 && foreignObjects(db) == 0) {
     sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
   }
   code = execute(db, path, "BEGIN IMMEDIATE");
   if (code != kExitOk) return code;
   // Another loader may have done it meanwhile.
-  code = readSchemaVersion(db, path, version);
-  int foreign = code == kExitOk && version == 0 ? foreignObjects(db) : 0;
+  code = readSqliteSchemaVersion(db, path, version);
+  int foreign = code == kExitOk && version <= 0 ? foreignObjects(db) : 0;
   if (foreign != 0) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (foreign < 0) return fail(db, path, "reading the database's tables");
+    if (foreign < 0) return sqliteFailure(db, path, "reading the database's tables");
     std::fprintf(stderr,
                  "vantrel-records: %s: a SQLite database of something else (%d tables, views"
                  " or indexes, none of vantrel-records): refused; give a new or empty file\n",
                  path.c_str(), foreign);
     return kExitDatabase;
   }
-  if (code == kExitOk && version == 0) {
+  if (code == kExitOk && version <= 0) {
     code = executeAll(db, path, schemaStatements(Dialect::kSqlite));
-    Statement insert;
+    SqliteStatement insert;
     if (code == kExitOk) {
       code = prepare(db, path, "INSERT INTO schema_version (version) VALUES (?1)", insert);
     }
@@ -149,13 +122,7 @@ int ensureSchema(sqlite3* db, const std::string& path) {
     }
   } else if (code == kExitOk && version != kSchemaVersion) {
     std::vector<std::string> upgrade = upgradeStatements(version, Dialect::kSqlite);
-    if (upgrade.empty()) {
-      std::fprintf(stderr, "vantrel-records: %s: %s\n", path.c_str(),
-                   schemaVersionProblem(version).c_str());
-      code = kExitDatabase;
-    } else {
-      code = executeAll(db, path, upgrade);
-    }
+    code = upgrade.empty() ? checkSchemaVersion(path, version) : executeAll(db, path, upgrade);
   }
   if (code != kExitOk) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -181,7 +148,7 @@ void bindId(sqlite3_stmt* s, int index, int64_t id) {
 
 // The result's rows, files and rejection: whatever an earlier load left.
 int deleteResult(sqlite3* db, const std::string& path, const std::string& resultName) {
-  Statement rejection;
+  SqliteStatement rejection;
   int code = prepare(db, path, "DELETE FROM result_rejected WHERE result_name = ?1", rejection);
   if (code != kExitOk) return code;
   bindText(rejection.get(), 1, resultName);
@@ -189,15 +156,15 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
   if (code != kExitOk) return code;
   // A result loaded for the first time, as nearly every one is, has no rows
   // to look for in each table.
-  Statement loaded;
+  SqliteStatement loaded;
   code = prepare(db, path, "SELECT 1 FROM result_file WHERE result_name = ?1 LIMIT 1", loaded);
   if (code != kExitOk) return code;
   bindText(loaded.get(), 1, resultName);
   int found = sqlite3_step(loaded.get());
   if (found == SQLITE_DONE) return kExitOk;
-  if (found != SQLITE_ROW) return fail(db, path, "looking for earlier files");
+  if (found != SQLITE_ROW) return sqliteFailure(db, path, "looking for earlier files");
   for (const std::string& table : fileTables()) {
-    Statement erase;
+    SqliteStatement erase;
     code = prepare(db, path,
                    "DELETE FROM " + table +
                        " WHERE file_id IN (SELECT file_id FROM result_file"
@@ -208,7 +175,7 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
     code = stepToDone(db, path, erase.get(), "deleting earlier rows");
     if (code != kExitOk) return code;
   }
-  Statement erase;
+  SqliteStatement erase;
   code = prepare(db, path, "DELETE FROM result_file WHERE result_name = ?1", erase);
   if (code != kExitOk) return code;
   bindText(erase.get(), 1, resultName);
@@ -216,8 +183,8 @@ int deleteResult(sqlite3* db, const std::string& path, const std::string& result
 }
 
 int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request, int index,
-               const LoadedFile& file, std::vector<Statement>& inserts) {
-  Statement row;
+               const LoadedFile& file, std::vector<SqliteStatement>& inserts) {
+  SqliteStatement row;
   int code = prepare(db, path,
                      "INSERT INTO result_file (result_name, file_index, file_name, line_count,"
                      " segment_count, cut_writes, wu_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -235,7 +202,7 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
   sqlite3_int64 fileId = sqlite3_last_insert_rowid(db);
 
   FileDescriptors descriptors = numberDescriptors(file.content);
-  Statement descriptor;
+  SqliteStatement descriptor;
   code = prepare(db, path,
                  "INSERT INTO descriptor (file_id, descriptor_id, processor_model, project, app,"
                  " friendly_name, platform, plan_class) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
@@ -270,14 +237,14 @@ int insertFile(sqlite3* db, const std::string& path, const LoadRequest& request,
     code = stepToDone(db, path, s, "inserting a record");
     if (code != kExitOk) return code;
   }
-  Statement summary;
+  SqliteStatement summary;
   code = prepare(db, path, taskSummaryFill(Dialect::kSqlite, false), summary);
   if (code != kExitOk) return code;
   sqlite3_bind_int64(summary.get(), 1, fileId);
   return stepToDone(db, path, summary.get(), "summing up the tasks");
 }
 
-int prepareInserts(sqlite3* db, const std::string& path, std::vector<Statement>& inserts) {
+int prepareInserts(sqlite3* db, const std::string& path, std::vector<SqliteStatement>& inserts) {
   inserts.resize(recordLayouts().size());
   for (const RecordLayout& layout : recordLayouts()) {
     size_t count = tableColumns(layout).size();
@@ -293,7 +260,7 @@ int prepareInserts(sqlite3* db, const std::string& path, std::vector<Statement>&
 }
 
 int loadInTransaction(sqlite3* db, const std::string& path, const LoadRequest& request) {
-  std::vector<Statement> inserts;
+  std::vector<SqliteStatement> inserts;
   int code = prepareInserts(db, path, inserts);
   if (code == kExitOk) code = deleteResult(db, path, request.resultName);
   for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
@@ -305,7 +272,7 @@ int loadInTransaction(sqlite3* db, const std::string& path, const LoadRequest& r
 // Runs work inside one write transaction: all of it or nothing.
 template <typename Work>
 int inTransaction(const std::string& path, Work work) {
-  Database db;
+  SqliteDatabase db;
   int code = openDatabase(path, db);
   if (code == kExitOk) code = ensureSchema(db.get(), path);
   if (code == kExitOk) code = execute(db.get(), path, "BEGIN IMMEDIATE");
@@ -327,7 +294,7 @@ int loadIntoSqlite(const std::string& path, const LoadRequest& request) {
 int recordRejectionInSqlite(const std::string& path, const Rejection& rejection) {
   return inTransaction(path, [&](sqlite3* db) {
     int code = deleteResult(db, path, rejection.resultName);
-    Statement row;
+    SqliteStatement row;
     if (code == kExitOk) {
       code = prepare(db, path,
                      "INSERT INTO result_rejected (result_name, wu_id, file_name, line, reason,"
@@ -347,7 +314,7 @@ int recordRejectionInSqlite(const std::string& path, const Rejection& rejection)
 
 int recordErrorInSqlite(const std::string& path, const ErrorReport& report) {
   return inTransaction(path, [&](sqlite3* db) {
-    Statement row;
+    SqliteStatement row;
     int code = prepare(db, path,
                        "INSERT OR REPLACE INTO result_error (wu_id, wu_name, error_mask, batch_id)"
                        " VALUES (?1, ?2, ?3, ?4)",
@@ -366,7 +333,7 @@ int recordErrorInSqlite(const std::string& path, const ErrorReport& report) {
 }
 
 int migrateSqlite(const std::string& path) {
-  Database db;
+  SqliteDatabase db;
   int code = openDatabase(path, db);
   return code == kExitOk ? ensureSchema(db.get(), path) : code;
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-using Connection = PostgresConnection;
-using Result = PostgresResult;
-using Session = PostgresSession;
-
 // Type OIDs of PostgreSQL's built-in numeric types (pg_type.dat).
 bool isNumericType(Oid type) {
   switch (type) {
@@ -36,41 +32,20 @@ bool isNumericType(Oid type) {
   }
 }
 
-int fail(const Session& s, const std::string& what, const PGresult* result) {
-  return postgresFailure(s, what, result);
+PostgresResult execute(const PostgresSession& s, const std::string& sql,
+                       const std::vector<const char*>& params) {
+  return PostgresResult(PQexecParams(s.conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                     params.data(), nullptr, nullptr, 0));
 }
 
-Result execute(const Session& s, const std::string& sql, const std::vector<const char*>& params) {
-  return Result(PQexecParams(s.conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                             params.data(), nullptr, nullptr, 0));
-}
-
-bool succeeded(const Result& result) {
+bool succeeded(const PostgresResult& result) {
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-int checkSchema(const Session& s) {
-  Result exists = execute(s, "SELECT to_regclass('schema_version') IS NOT NULL", {});
-  if (!succeeded(exists)) return fail(s, "reading the schema version", exists.get());
-  if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) {
-    std::fprintf(stderr, "vantrel-records: %s: not a database of vantrel-records (no schema)\n",
-                 s.name.c_str());
-    return kExitDatabase;
-  }
-  Result version = execute(s, "SELECT version FROM schema_version", {});
-  if (!succeeded(version)) return fail(s, "reading the schema version", version.get());
-  int found = PQntuples(version.get()) > 0 ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
-  if (found != kSchemaVersion) {
-    std::fprintf(stderr, "vantrel-records: %s: %s\n", s.name.c_str(),
-                 schemaVersionProblem(found).c_str());
-    return kExitDatabase;
-  }
-  return kExitOk;
-}
-
 // A statement of the preparation; the one that reads $1 to $5 gets them.
-int prepareStep(const Session& s, const std::string& sql, const ReportParameters& parameters) {
+int prepareStep(const PostgresSession& s, const std::string& sql,
+                const ReportParameters& parameters) {
   std::vector<const char*> params;
   if (sql.find("$1") != std::string::npos) {
     for (const std::string* p : {&parameters.host, &parameters.project, &parameters.app,
@@ -78,14 +53,14 @@ int prepareStep(const Session& s, const std::string& sql, const ReportParameters
       params.push_back(p->empty() ? nullptr : p->c_str());
     }
   }
-  Result result = execute(s, sql, params);
-  return succeeded(result) ? kExitOk : fail(s, "preparing the report", result.get());
+  PostgresResult result = execute(s, sql, params);
+  return succeeded(result) ? kExitOk : postgresFailure(s, "preparing the report", result.get());
 }
 
-int runQuery(const Session& s, const ReportQuery& query, ReportTable& table) {
-  Result result = execute(s, query.sql, {});
+int runQuery(const PostgresSession& s, const ReportQuery& query, ReportTable& table) {
+  PostgresResult result = execute(s, query.sql, {});
   if (!succeeded(result)) {
-    return fail(s, std::string("reading the report's ") + query.name, result.get());
+    return postgresFailure(s, std::string("reading the report's ") + query.name, result.get());
   }
   PGresult* r = result.get();
   table.name = query.name;
@@ -119,13 +94,15 @@ int runQuery(const Session& s, const ReportQuery& query, ReportTable& table) {
 
 int readReportFromPostgres(const std::string& url, const ReportParameters& parameters,
                            std::vector<ReportTable>& tables) {
-  Session s;
-  Connection conn;
+  PostgresSession s;
+  PostgresConnection conn;
   int connected = connectPostgres(url, conn, s);
   if (connected != kExitOk) return connected;
-  Result begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
-  if (!succeeded(begin)) return fail(s, "starting to read", begin.get());
-  int code = checkSchema(s);
+  PostgresResult begin = execute(s, "BEGIN ISOLATION LEVEL REPEATABLE READ", {});
+  if (!succeeded(begin)) return postgresFailure(s, "starting to read", begin.get());
+  int version = kNoSchema;
+  int code = readPostgresSchemaVersion(s, version);
+  if (code == kExitOk) code = checkSchemaVersion(s.name, version);
   for (const std::string& statement : reportPreparation(Dialect::kPostgres)) {
     if (code != kExitOk) break;
     code = prepareStep(s, statement, parameters);

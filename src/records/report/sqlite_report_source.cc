@@ -15,13 +15,6 @@
 
 namespace {
 
-using Database = SqliteDatabase;
-using Statement = SqliteStatement;
-
-int fail(sqlite3* db, const std::string& path, const std::string& what) {
-  return sqliteFailure(db, path, what);
-}
-
 void bind(sqlite3_stmt* s, const char* name, const std::string& value, bool integer) {
   int index = sqlite3_bind_parameter_index(s, name);
   if (index == 0) return;
@@ -57,9 +50,9 @@ ReportCell cellOf(sqlite3_stmt* s, int column) {
 int runQuery(sqlite3* db, const std::string& path, const ReportQuery& query, ReportTable& table) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, query.sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    return fail(db, path, std::string("preparing the report's ") + query.name);
+    return sqliteFailure(db, path, std::string("preparing the report's ") + query.name);
   }
-  Statement statement(raw);
+  SqliteStatement statement(raw);
   table.name = query.name;
   int columns = sqlite3_column_count(raw);
   for (int c = 0; c < columns; ++c) table.columns.push_back(sqlite3_column_name(raw, c));
@@ -70,7 +63,8 @@ int runQuery(sqlite3* db, const std::string& path, const ReportQuery& query, Rep
     for (int c = 0; c < columns; ++c) row.push_back(cellOf(raw, c));
     table.rows.push_back(std::move(row));
   }
-  if (step != SQLITE_DONE) return fail(db, path, std::string("reading the report's ") + query.name);
+  if (step != SQLITE_DONE)
+    return sqliteFailure(db, path, std::string("reading the report's ") + query.name);
   return kExitOk;
 }
 
@@ -79,38 +73,15 @@ int prepareStep(sqlite3* db, const std::string& path, const std::string& sql,
                 const ReportParameters& parameters) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    return fail(db, path, "preparing the report");
+    return sqliteFailure(db, path, "preparing the report");
   }
-  Statement statement(raw);
+  SqliteStatement statement(raw);
   bind(raw, "$1", parameters.host, true);
   bind(raw, "$2", parameters.project, false);
   bind(raw, "$3", parameters.app, false);
   bind(raw, "$4", parameters.from, true);
   bind(raw, "$5", parameters.to, true);
-  if (sqlite3_step(raw) != SQLITE_DONE) return fail(db, path, "preparing the report");
-  return kExitOk;
-}
-
-int checkSchema(sqlite3* db, const std::string& path) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &raw, nullptr) !=
-      SQLITE_OK) {
-    if ((sqlite3_errcode(db) & 0xff) != SQLITE_ERROR)
-      return fail(db, path, "reading the schema version");
-    std::fprintf(stderr, "vantrel-records: %s: not a database of vantrel-records (no schema)\n",
-                 path.c_str());
-    return kExitDatabase;
-  }
-  Statement version(raw);
-  int step = sqlite3_step(raw);
-  if (step != SQLITE_ROW && step != SQLITE_DONE)
-    return fail(db, path, "reading the schema version");
-  int found = step == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
-  if (found != kSchemaVersion) {
-    std::fprintf(stderr, "vantrel-records: %s: %s\n", path.c_str(),
-                 schemaVersionProblem(found).c_str());
-    return kExitDatabase;
-  }
+  if (sqlite3_step(raw) != SQLITE_DONE) return sqliteFailure(db, path, "preparing the report");
   return kExitOk;
 }
 
@@ -123,7 +94,7 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
     std::fprintf(stderr, "vantrel-records: %s: no such database file\n", path.c_str());
     return kExitTransient;
   }
-  Database db;
+  SqliteDatabase db;
   // Opened for writing when the file allows it, though nothing is written:
   // only such a connection can roll back the journal that a killed load
   // left (a hot journal), which a read-only one refuses to read past. A
@@ -133,9 +104,11 @@ int readReportFromSqlite(const std::string& path, const ReportParameters& parame
   sqlite3* raw = db.get();
   // One read transaction: every table of the page sees the same loads.
   if (sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return fail(raw, path, "starting to read");
+    return sqliteFailure(raw, path, "starting to read");
   }
-  code = checkSchema(raw, path);
+  int version = kNoSchema;
+  code = readSqliteSchemaVersion(raw, path, version);
+  if (code == kExitOk) code = checkSchemaVersion(path, version);
   for (const std::string& statement : reportPreparation(Dialect::kSqlite)) {
     if (code != kExitOk) break;
     code = prepareStep(raw, path, statement, parameters);
