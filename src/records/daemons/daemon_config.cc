@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "records/database/database_kind.h"
 #include "records/database/database_url.h"
 #include "records/format/exit_codes.h"
 
@@ -57,7 +58,7 @@ int readDatabaseConfiguration(const std::string& path, std::string& database, st
   }
   if (in.bad()) return refuse(error, path + ": cannot be read");
   if (database.empty()) return refuse(error, path + ": no \"database = ...\" line");
-  if (isPostgresUrl(database)) {
+  if (!databaseKind(database).file) {
     // A password beside a URL stays secret only in a file of its owner's.
     bool password = withoutPasswords(database, database) != database;
     fs::perms others = fs::perms::group_all | fs::perms::others_all;

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "records/database/database_url.h"
-#include "records/database/postgres_loader.h"
-#include "records/database/sqlite_loader.h"
+#include "records/database/database_kind.h"
 #include "records/format/check.h"
 #include "records/format/exit_codes.h"
 
@@ -49,11 +47,6 @@ Reading readFiles(const std::vector<std::string>& paths, LoadRequest& request,
   return reading;
 }
 
-int load(const std::string& database, const LoadRequest& request) {
-  return isPostgresUrl(database) ? loadIntoPostgres(database, request)
-                                 : loadIntoSqlite(database, request);
-}
-
 }  // namespace
 
 int loadResult(const std::string& database, const std::string& resultName,
@@ -62,7 +55,7 @@ int loadResult(const std::string& database, const std::string& resultName,
   request.resultName = resultName;
   Rejection rejection;
   Reading reading = readFiles(paths, request, rejection);
-  if (reading == Reading::kWhole) return load(database, request);
+  if (reading == Reading::kWhole) return databaseKind(database).load(database, request);
   if (reading == Reading::kUnavailable || reading == Reading::kMissing) return kExitTransient;
   std::fprintf(stderr, "vantrel-records: result %s not loaded: malformed file\n",
                resultName.c_str());
@@ -77,22 +70,20 @@ int assimilateResult(const std::string& database, const std::string& resultName,
   Rejection rejection;
   Reading reading = readFiles(paths, request, rejection);
   if (reading == Reading::kUnavailable) return kExitTransient;
-  if (reading == Reading::kWhole) return load(database, request);
+  if (reading == Reading::kWhole) return databaseKind(database).load(database, request);
   std::fprintf(stderr, "vantrel-assimilator: result %s rejected: %s:%ld: %s\n", resultName.c_str(),
                rejection.fileName.c_str(), rejection.line, rejection.reason.c_str());
   return rejectResult(database, rejection);
 }
 
 int rejectResult(const std::string& database, const Rejection& rejection) {
-  return isPostgresUrl(database) ? recordRejectionInPostgres(database, rejection)
-                                 : recordRejectionInSqlite(database, rejection);
+  return databaseKind(database).recordRejection(database, rejection);
 }
 
 int recordError(const std::string& database, const ErrorReport& report) {
-  return isPostgresUrl(database) ? recordErrorInPostgres(database, report)
-                                 : recordErrorInSqlite(database, report);
+  return databaseKind(database).recordError(database, report);
 }
 
 int migrateDatabase(const std::string& database) {
-  return isPostgresUrl(database) ? migratePostgres(database) : migrateSqlite(database);
+  return databaseKind(database).migrate(database);
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "records/database/database_url.h"
+#include "records/database/database_kind.h"
 #include "records/database/schema.h"
 #include "records/format/exit_codes.h"
 #include "records/report/output_file.h"
@@ -32,9 +32,8 @@ std::string metaJson(const ReportRequest& request) {
   auto optional = [](const std::string& text, bool number) {
     return text.empty() ? std::string("null") : number ? text : jsonString(text);
   };
-  std::string database =
-      isPostgresUrl(request.database) ? printableUrl(request.database) : request.database;
-  return "{\"database\":" + jsonString(database) + ",\"generated\":" + jsonString(utcNow()) +
+  return "{\"database\":" + jsonString(printableDatabase(request.database)) +
+         ",\"generated\":" + jsonString(utcNow()) +
          ",\"schema_version\":" + std::to_string(kSchemaVersion) +
          ",\"narrowing\":{\"host\":" + optional(p.host, true) +
          ",\"project\":" + optional(p.project, false) + ",\"app\":" + optional(p.app, false) +
@@ -58,7 +57,7 @@ int checkReportOutput(const std::string& database, const std::string& output) {
   std::filesystem::file_status status = std::filesystem::status(output, error);
   if (!std::filesystem::exists(status)) return kExitOk;
   const char* refusal = nullptr;
-  if (!isPostgresUrl(database) && std::filesystem::equivalent(database, output, error)) {
+  if (databaseKind(database).file && std::filesystem::equivalent(database, output, error)) {
     refusal = "is the report's own database";
   } else if (std::filesystem::is_directory(status)) {
     return kExitOk;  // refused when written, as any path that cannot be
@@ -86,8 +85,9 @@ int checkReportOutput(const std::string& database, const std::string& output) {
 
 int readReportTables(const std::string& database, const ReportParameters& parameters,
                      std::vector<ReportTable>& tables) {
-  int code = isPostgresUrl(database) ? readReportFromPostgres(database, parameters, tables)
-                                     : readReportFromSqlite(database, parameters, tables);
+  bool postgres = databaseKind(database).dialect == Dialect::kPostgres;
+  int code =
+      (postgres ? readReportFromPostgres : readReportFromSqlite)(database, parameters, tables);
   if (code != kExitOk) return code;
   for (ReportTable& table : tables) {
     if (table.name == "series") expandSeries(table);
