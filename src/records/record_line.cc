@@ -158,11 +158,6 @@ LineMatch fieldCount(std::string& reason, const char* tag, size_t got,
 LineMatch finish(const Builder& b) { return b.ok() ? LineMatch::kRecord : LineMatch::kMalformed; }
 
 template <class R>
-constexpr size_t firstField() {
-  return format::firstFieldIndex<R>();
-}
-
-template <class R>
 constexpr bool hasKind(format::Kind kind) {
   for (const format::Field& field : R::fields) {
     if (field.kind == kind) return true;
@@ -181,8 +176,9 @@ std::string expectedFields() {
   if (R::trailing) return count + " ending in \";\"";
   static const char* const kOrdinals[] = {"first", "second",  "third",  "fourth", "fifth",
                                           "sixth", "seventh", "eighth", "ninth",  "tenth"};
-  size_t at = firstField<R>() - (R::shape == format::Shape::kStamped ? 1 : 0);
+  size_t at = format::firstFieldIndex<R>();
   for (const format::Field& field : R::fields) {
+    if (field.kind == format::Kind::kStamp) continue;  // the line's first field
     if (field.kind == format::Kind::kEmpty && at < 10) {
       return count + " with an empty " + kOrdinals[at];
     }
@@ -202,8 +198,9 @@ bool fieldsFit(const Fields& f) {
   }
   if (f.size() != count) return false;
   if (R::trailing && !f.back().empty()) return false;
-  size_t at = firstField<R>() - (R::shape == format::Shape::kStamped ? 1 : 0);
+  size_t at = format::firstFieldIndex<R>();
   for (const format::Field& field : R::fields) {
+    if (field.kind == format::Kind::kStamp) continue;  // the line's first field
     if (field.kind == format::Kind::kEmpty && !f[at].empty()) return false;
     at += format::fileFieldsOf(field.kind);
   }
@@ -216,7 +213,7 @@ bool fieldsFit(const Fields& f) {
 template <class R>
 void readFields(const Fields& f, std::string_view workUnit, Builder& b) {
   const size_t surplus = f.size() - format::fileFieldCount<R>();
-  size_t at = firstField<R>();
+  size_t at = format::firstFieldIndex<R>();
   for (const format::Field& field : R::fields) {
     switch (field.kind) {
       case format::Kind::kStamp:
@@ -418,7 +415,7 @@ LineMatch readSeries(const Fields& f, RecordType type, Record& record, Builder& 
   record.type = type;
   b.integer(f[0], R::fields[0].name);
   if (R::shape == format::Shape::kUnitStamped) b.text(workUnit);
-  series(f, firstField<R>(), record, b);
+  series(f, format::firstFieldIndex<R>(), record, b);
   return finish(b);
 }
 
