@@ -3,7 +3,7 @@
 #include <set>
 
 #include "format/record_formats.h"
-#include "records/record_line.h"
+#include "records/format/record_line.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "postgres_server.h"
-#include "records/exit_codes.h"
-#include "records/report_json.h"
-#include "records/report_source.h"
+#include "records/format/exit_codes.h"
+#include "records/report/report_json.h"
+#include "records/report/report_source.h"
 #include "records_test_support.h"
 
 namespace {
