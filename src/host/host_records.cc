@@ -20,7 +20,7 @@ void writeDisplayAdapters() {
   if (code != 0) logLine("%s Erreur liste adaptateurs: %s\n", logPrefix(), std::strerror(code));
   for (const platform::DisplayAdapter& adapter : adapters) {
     if (adapter.deviceId.empty()) continue;
-    resultAppend("edd;%s;%s\n", adapter.deviceId.c_str(), adapter.deviceString.c_str());
+    resultRecord<format::DisplayAdapter>(adapter.deviceId, adapter.deviceString);
   }
 }
 
@@ -50,9 +50,9 @@ bool runHostStage() {
     return true;
   }
 
-  resultAppend("hostid;%d\n", hostValues().hostIdSeen);
-  resultAppend("p_model;%s;%d;%d\n", hostValues().processorModel.c_str(),
-               hostValues().clientCpuCount, hostValues().hostCpuCount);
+  resultRecord<format::HostId>(hostValues().hostIdSeen);
+  resultRecord<format::ProcessorModel>(hostValues().processorModel, hostValues().clientCpuCount,
+                                       hostValues().hostCpuCount);
   writeDisplayAdapters();
   resultFlush();
 

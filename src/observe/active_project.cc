@@ -18,10 +18,10 @@ bool registerActiveProject(const std::string& projectName, const std::string& ma
   std::string hostId;
   lookupHostId(masterUrl, hostId);
   // The clock is measured anew for every record: it may have changed since.
-  resultAppend("%lld;active_project;%s;%s;%d;%d;%s\n", collectionState().cycleStartTime,
-               projectName.c_str(), hostValues().processorModel.c_str(),
-               hostValues().clientCpuCount, measureProcessorClock(), hostId.c_str());
-  resultAppend("projet;%s;%s\n", masterUrl.c_str(), projectName.c_str());
+  resultRecord<format::ActiveProject>(collectionState().cycleStartTime, projectName,
+                                      hostValues().processorModel, hostValues().clientCpuCount,
+                                      measureProcessorClock(), hostId);
+  resultRecord<format::Projet>(masterUrl, projectName);
   projects.push_back(projectName);
   return true;
 }

@@ -6,6 +6,10 @@
 
 #include <mfile.h>
 
+#include <string>
+
+#include "format/record_text.h"
+
 struct ResultWriter {
   MFILE file;
   bool isOpen = false;
@@ -20,9 +24,12 @@ ResultWriter& resultFile();
 // when the file cannot be opened (errno then tells why).
 [[nodiscard]] int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
-// Formats one record into the buffer. Records of any length are kept whole.
+// Formats text into the buffer. Records of any length are kept whole.
 void resultWriterAppend(ResultWriter& writer, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Puts one finished line into the buffer.
+void resultWriterAppendText(ResultWriter& writer, const std::string& line);
 
 // Writes the whole buffer with one write, empties the buffer whatever the
 // outcome, and forces the file to disk only when the write was complete. With
@@ -36,9 +43,13 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...)
 // until the process ends; tests reuse the process-wide writer).
 void resultWriterClose(ResultWriter& writer);
 
-// Shorthands on the process-wide result file. A failed flush is logged here,
-// once (the records it held are lost; the run goes on).
-void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shorthands on the process-wide result file. Every record goes through its
+// definition: resultRecord<format::Delai>(stamp, project, ...). A failed flush
+// is logged here, once (the records it held are lost; the run goes on).
+template <class R, class... A>
+void resultRecord(const A&... values) {
+  resultWriterAppendText(resultFile(), format::recordText<R>(values...));
+}
 void resultFlush();
 
 #endif

@@ -7,6 +7,7 @@
 #include "host/host_values.h"
 #include "state/process.h"
 #include "support/process_reset.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ TEST_P(CorrectionFactor, FollowsTheTruncatedLoad) {
   cycleValues().cpuLoadSum = c.cpuLoad;
   hostValues().hostCpuCount = c.hostCpus;
   cycleValues().correctionFactor = 0.123;
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   computeCorrectionFactor();
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_DOUBLE_EQ(cycleValues().correctionFactor, c.factor);
   if (c.logged.empty()) {
     EXPECT_EQ(log, "");

@@ -51,7 +51,7 @@ TEST(ResultWriter, FailedFlushOfTheResultFileIsLoggedOnce) {
   std::string log;
   {
     StderrCapture capture;
-    resultAppend("record\n");
+    resultWriterAppendText(resultFile(), "record\n");
     resultFlush();
     resultFlush();
     log = capture.text();
