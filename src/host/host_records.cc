@@ -10,7 +10,7 @@
 #include "state/collection_state.h"
 #include "state/process.h"
 
-const char* displayAdapterRoot = "/sys/bus/pci/devices";
+const char* displayAdapterRoot = platform::pciDevicesRoot;
 
 namespace {
 

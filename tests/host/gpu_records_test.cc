@@ -58,8 +58,7 @@ class GpuRecords : public ::testing::Test {
     noLibraries.openCl = absent.c_str();
   }
   void TearDown() override {
-    resultFile.file.close();
-    resultFile.isOpen = false;
+    resultWriterClose(resultFile);
     resetProcessState();
     lastFailedRequestTime = 0;
     gpuInventory.clear();

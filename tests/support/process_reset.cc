@@ -4,6 +4,7 @@
 #include "client/client_state.h"
 #include "host/gpu_records.h"
 #include "host/host_records.h"
+#include "platform/platform.h"
 #include "run/cycle_stages.h"
 #include "state/collection_state.h"
 #include "state/process.h"
@@ -39,6 +40,6 @@ void resetProcessState() {
 
   gpuInventory = GpuInventory();
   gpuMessages = ProbeMessages();
-  displayAdapterRoot = "/sys/bus/pci/devices";
+  displayAdapterRoot = platform::pciDevicesRoot;
   cycleStages = realCycleStages();
 }
