@@ -15,13 +15,16 @@ namespace {
 
 // Records of any length are formatted whole (the series of a long task).
 void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
-  std::string record = formatTextV(format, args);
-  if (record.empty()) return;
-  writer.buffer += record;
-  writer.unflushed = true;
+  resultWriterAppendText(writer, formatTextV(format, args));
 }
 
 }  // namespace
+
+void resultWriterAppendText(ResultWriter& writer, const std::string& line) {
+  if (line.empty()) return;
+  writer.buffer += line;
+  writer.unflushed = true;
+}
 
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
   // A writer opened again (tests reuse the process-wide one) lets go of the
@@ -59,13 +62,6 @@ void resultWriterClose(ResultWriter& writer) {
   writer.file = nullptr;
   writer.isOpen = false;
   writer.unflushed = false;
-}
-
-void resultAppend(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  appendFormatted(resultFile, format, args);
-  va_end(args);
 }
 
 int resultFlush() { return resultWriterFlush(resultFile); }

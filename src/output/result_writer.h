@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include <string>
+
+#include "format/record_text.h"
+
 struct ResultWriter {
   std::FILE* file = nullptr;  // opened and written through the platform layer
   std::string buffer;         // the records formatted since the last flush
@@ -23,9 +27,12 @@ extern ResultWriter resultFile;
 // why).
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
-// Formats one record into the buffer. Records of any length are kept whole.
+// Formats text into the buffer. Records of any length are kept whole.
 void resultWriterAppend(ResultWriter& writer, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Puts one finished line into the buffer.
+void resultWriterAppendText(ResultWriter& writer, const std::string& line);
 
 // Writes the whole buffer with one write, empties the buffer whatever the
 // outcome, and forces the file to the storage device (on every system) only
@@ -39,8 +46,12 @@ int resultWriterFlush(ResultWriter& writer);
 // until the process ends; tests reuse the process-wide writer).
 void resultWriterClose(ResultWriter& writer);
 
-// Shorthands on the process-wide result file.
-void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shorthands on the process-wide result file. Every record goes through its
+// definition: resultRecord<format::Delai>(stamp, project, ...).
+template <class R, class... A>
+void resultRecord(const A&... values) {
+  resultWriterAppendText(resultFile, format::recordText<R>(values...));
+}
 int resultFlush();
 
 #endif
