@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include <string>
-
 #include "format/record_text.h"
 
 struct ResultWriter {
