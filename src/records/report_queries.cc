@@ -66,6 +66,10 @@ std::vector<std::string> preparation(Dialect dialect) {
       "CREATE TEMP TABLE report_params (host BIGINT, project TEXT, app TEXT, t_from BIGINT, "
       "t_to BIGINT)",
       "INSERT INTO report_params VALUES ($1, $2, $3, $4, $5)",
+      // Its one row, and which parameters are NULL: without them, a
+      // narrowing by report_params is taken to keep a few rows of
+      // thousands, and a join after it becomes a scan per row.
+      analyzed(dialect, "report_params"),
       "CREATE TEMP TABLE report_left (what TEXT, count BIGINT)",
       R"(CREATE TEMP TABLE report_host AS
   SELECT f.file_id, coalesce(h.hostid, -1) AS hostid
