@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "records/check.h"
-#include "records/exit_codes.h"
-#include "records/reader.h"
-#include "records/record_line.h"
-#include "records/record_types.h"
+#include "records/format/check.h"
+#include "records/format/exit_codes.h"
+#include "records/format/reader.h"
+#include "records/format/record_line.h"
+#include "records/format/record_types.h"
 
 namespace {
 

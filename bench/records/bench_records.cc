@@ -16,10 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "records/descriptors.h"
-#include "records/reader.h"
-#include "records/schema.h"
-#include "records/text_encoding.h"
+#include "records/database/descriptors.h"
+#include "records/database/schema.h"
+#include "records/format/reader.h"
+#include "records/format/text_encoding.h"
 #include "synthetic_result.h"
 
 namespace {

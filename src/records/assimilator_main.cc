@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/daemon_commands.h"
+#include "records/daemons/daemon_commands.h"
 
 int main(int argc, char** argv) {
   return runAssimilator(std::vector<std::string>(argv + 1, argv + argc));

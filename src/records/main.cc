@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "records/check.h"
-#include "records/daemon_config.h"
-#include "records/exit_codes.h"
-#include "records/load.h"
-#include "records/report.h"
+#include "records/daemons/daemon_config.h"
+#include "records/database/load.h"
+#include "records/format/check.h"
+#include "records/format/exit_codes.h"
+#include "records/report/report.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "daemon_harness.h"
-#include "records/daemon_commands.h"
+#include "records/daemons/daemon_commands.h"
 #include "records_test_support.h"
 
 namespace {

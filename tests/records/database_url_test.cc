@@ -1,5 +1,5 @@
 // Naming the database in messages, and a failed connection's message.
-#include "records/database_url.h"
+#include "records/database/database_url.h"
 
 #include <gtest/gtest.h>
 

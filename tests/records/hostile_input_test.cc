@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "records/exit_codes.h"
-#include "records/reader.h"
-#include "records/record_line.h"
+#include "records/format/exit_codes.h"
+#include "records/format/reader.h"
+#include "records/format/record_line.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 

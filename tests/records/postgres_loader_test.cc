@@ -6,8 +6,8 @@
 #include <signal.h>
 
 #include "postgres_server.h"
-#include "records/record_types.h"
-#include "records/schema.h"
+#include "records/database/schema.h"
+#include "records/format/record_types.h"
 #include "records_test_support.h"
 
 namespace {

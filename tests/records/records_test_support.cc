@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "records/record_types.h"
+#include "records/format/record_types.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "postgres_server.h"
-#include "records/exit_codes.h"
-#include "records/report_json.h"
-#include "records/report_queries.h"
-#include "records/report_source.h"
+#include "records/format/exit_codes.h"
+#include "records/report/report_json.h"
+#include "records/report/report_queries.h"
+#include "records/report/report_source.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 

@@ -12,11 +12,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "records/exit_codes.h"
-#include "records/report_json.h"
-#include "records/report_options.h"
-#include "records/report_queries.h"
-#include "records/report_source.h"
+#include "records/format/exit_codes.h"
+#include "records/report/report_json.h"
+#include "records/report/report_options.h"
+#include "records/report/report_queries.h"
+#include "records/report/report_source.h"
 #include "records_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "records/record_types.h"
-#include "records/schema.h"
+#include "records/database/schema.h"
+#include "records/format/record_types.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 

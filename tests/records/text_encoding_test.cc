@@ -1,4 +1,4 @@
-#include "records/text_encoding.h"
+#include "records/format/text_encoding.h"
 
 #include <gtest/gtest.h>
 
