@@ -11,16 +11,14 @@ ProbeMessages gpuMessages;
 
 namespace {
 
-constexpr const char* gpuRecordFormat = "GPU;%s;%d;%s;%d;%d;%d\n";
-
 void writeOwnDetection(const GpuLibraries& libraries) {
   detectGpus(gpuInventory, gpuMessages, libraries);
   for (const GpuRecord& gpu : gpuInventory) {
-    resultAppend(gpuRecordFormat, gpu.vendor, gpu.deviceNum, gpu.name, gpu.target, gpu.computeUnits,
-                 gpu.clockMHz);
+    resultRecord<format::Gpu>(gpu.vendor, gpu.deviceNum, gpu.name, gpu.target, gpu.computeUnits,
+                              gpu.clockMHz);
   }
   // Lines carry device names: text, never a format.
-  for (const std::string& line : gpuMessages) resultAppend("%s", line.c_str());
+  for (const std::string& line : gpuMessages) resultRecord<format::GpuMessage>(line);
 }
 
 // The chip family number as the client sent it. BOINC's CALtarget enumerates
@@ -38,16 +36,16 @@ int calTargetNumber(const CALtarget& target) {
 void writeClientView() {
   const COPROC_ATI& ati = clientHostInfo.coprocs.ati;
   if (ati.count == 1) {
-    resultAppend(gpuRecordFormat, "ATI/AMD", 0, ati.name, calTargetNumber(ati.attribs.target),
-                 static_cast<int>(ati.attribs.numberOfSIMD),
-                 static_cast<int>(ati.attribs.engineClock));
+    resultRecord<format::Gpu>("ATI/AMD", 0, ati.name, calTargetNumber(ati.attribs.target),
+                              static_cast<int>(ati.attribs.numberOfSIMD),
+                              static_cast<int>(ati.attribs.engineClock));
   } else {
     logLine("%s Nombre de GPU ATI/AMD non conforme: %d\n", logPrefix(), ati.count);
   }
   const COPROC_NVIDIA& nvidia = clientHostInfo.coprocs.nvidia;
   if (nvidia.count == 1) {
-    resultAppend(gpuRecordFormat, "NVIDIA", 0, nvidia.prop.name, -1,
-                 nvidia.prop.multiProcessorCount, nvidia.prop.clockRate / 1000);
+    resultRecord<format::Gpu>("NVIDIA", 0, nvidia.prop.name, -1, nvidia.prop.multiProcessorCount,
+                              nvidia.prop.clockRate / 1000);
   } else {
     logLine("%s Nombre de GPU NVIDIA non conforme: %d\n", logPrefix(), nvidia.count);
   }

@@ -21,7 +21,7 @@ void writeDisplayAdapters() {
   if (code != 0) logLine("%s Erreur liste adaptateurs: %s\n", logPrefix(), std::strerror(code));
   for (const platform::DisplayAdapter& adapter : adapters) {
     if (adapter.deviceId.empty()) continue;
-    resultAppend("edd;%s;%s\n", adapter.deviceId.c_str(), adapter.deviceString.c_str());
+    resultRecord<format::DisplayAdapter>(adapter.deviceId, adapter.deviceString);
   }
 }
 
@@ -51,8 +51,8 @@ bool runHostStage() {
     return true;
   }
 
-  resultAppend("hostid;%d\n", hostIdSeen);
-  resultAppend("p_model;%s;%d;%d\n", processorModel.c_str(), clientCpuCount, hostCpuCount);
+  resultRecord<format::HostId>(hostIdSeen);
+  resultRecord<format::ProcessorModel>(processorModel, clientCpuCount, hostCpuCount);
   writeDisplayAdapters();
   resultFlush();
 

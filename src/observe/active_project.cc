@@ -17,10 +17,9 @@ bool registerActiveProject(const std::string& projectName, const std::string& ma
   std::string hostId;
   lookupHostId(masterUrl, hostId);
   // The clock is measured anew for every record: it may have changed since.
-  resultAppend("%lld;active_project;%s;%s;%d;%d;%s\n", collectionState.cycleStartTime,
-               projectName.c_str(), processorModel.c_str(), clientCpuCount, measureProcessorClock(),
-               hostId.c_str());
-  resultAppend("projet;%s;%s\n", masterUrl.c_str(), projectName.c_str());
+  resultRecord<format::ActiveProject>(collectionState.cycleStartTime, projectName, processorModel,
+                                      clientCpuCount, measureProcessorClock(), hostId);
+  resultRecord<format::Projet>(masterUrl, projectName);
   projects.push_back(projectName);
   return true;
 }

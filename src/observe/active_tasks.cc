@@ -34,8 +34,7 @@ std::string resourcesText(const RESULT& result) {
 
 void writeResources(const std::string& name, const std::string& descriptor,
                     const std::string& resources) {
-  resultAppend("%lld;resources;%s;%s;%s\n", collectionState.cycleStartTime, name.c_str(),
-               descriptor.c_str(), resources.c_str());
+  resultRecord<format::Resources>(collectionState.cycleStartTime, name, descriptor, resources);
 }
 
 // A series is the result's descriptor followed by its samples, ";"-separated.
@@ -118,9 +117,9 @@ Identification identifyResult(const RESULT& result, std::string& projectName,
     std::string receivedText = integerText(result.received_time);
     if (static_cast<double>(state.lastNewWu) < result.received_time) ++state.newWuMap[kind];
     state.delaiMap[name] = receivedText + ";" + deadlineText;
-    resultAppend("%lld;delai;%s;%s|%s;;%s;%s\n", state.cycleStartTime, projectName.c_str(),
-                 appName.c_str(), state.appMap[appName].c_str(), receivedText.c_str(),
-                 deadlineText.c_str());
+    resultRecord<format::Delai>(state.cycleStartTime, projectName,
+                                format::AppName{appName, state.appMap[appName]},
+                                format::Digits{receivedText}, format::Digits{deadlineText});
   }
 
   descriptor = processorModel + ";" + kind + ";" + platformName + ";" + result.plan_class;

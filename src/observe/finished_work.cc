@@ -122,34 +122,34 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
 
   auto upload = state.uploadMap.find(name);
   if (upload != state.uploadMap.end()) {
-    resultAppend("%lld;upload;%s\n", stamp, upload->second.c_str());
+    resultRecord<format::Upload>(stamp, format::Collected{upload->second});
     state.uploadMap.erase(upload);
   }
   auto download = state.downloadMap.find(name);
   if (download != state.downloadMap.end()) {
     if (download->second != "inconnu") {
-      resultAppend("%lld;download;%s\n", stamp, download->second.c_str());
+      resultRecord<format::Download>(stamp, format::Collected{download->second});
     }
     state.downloadMap.erase(download);
   }
   auto conso = state.consoMap.find(name);
   if (conso != state.consoMap.end()) {
-    resultAppend("%lld;conso|%s;%s\n", stamp, workUnit.c_str(), conso->second.c_str());
+    resultRecord<format::Conso>(stamp, workUnit, format::Collected{conso->second});
     state.consoMap.erase(conso);
   }
   auto check = state.checkMap.find(name);
   if (check != state.checkMap.end()) {
-    resultAppend("%lld;check|%s;%s\n", stamp, workUnit.c_str(), check->second.c_str());
+    resultRecord<format::Check>(stamp, workUnit, format::Collected{check->second});
     state.checkMap.erase(check);
   }
   auto occupation = state.occupationMap.find(name);
   if (occupation != state.occupationMap.end()) {
-    resultAppend("%lld;occupation;%s\n", stamp, occupation->second.c_str());
+    resultRecord<format::Occupation>(stamp, format::Collected{occupation->second});
     state.occupationMap.erase(occupation);
   }
   auto duree = state.dureeMap.find(name);
   if (duree != state.dureeMap.end()) {
-    resultAppend("%lld;duree|%s;%s;\n", stamp, workUnit.c_str(), duree->second.c_str());
+    resultRecord<format::Duree>(stamp, workUnit, format::Collected{duree->second});
     state.dureeMap.erase(duree);
   }
   const std::string runKey = name + ";" + descriptor;
@@ -158,11 +158,10 @@ void writeAndForget(const std::string& name, const std::string& descriptor) {
     int weight = saturateToInt(run->second);
     auto resources = resourcesMap.find(runKey);
     if (resources != resourcesMap.end()) {
-      resultAppend("%lld;run;%s;%s;%d;%s;\n", stamp, name.c_str(), descriptor.c_str(), weight,
-                   resources->second.c_str());
+      resultRecord<format::RunAccounted>(stamp, name, descriptor, weight, resources->second);
       resourcesMap.erase(resources);
     } else {
-      resultAppend("%lld;run;%s;%s;%d;\n", stamp, name.c_str(), descriptor.c_str(), weight);
+      resultRecord<format::RunAccounted>(stamp, name, descriptor, weight, format::Absent{});
     }
     state.runMap.erase(run);
   }

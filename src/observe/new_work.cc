@@ -65,7 +65,7 @@ int detectNewWork() {
   // before now is never counted by a later report.
   state.lastNewWu = platform::unixTime();
   for (const auto& entry : state.newWuMap) {
-    resultAppend("%lld;New_wu;%s;%d\n", state.lastNewWu, entry.first.c_str(), entry.second);
+    resultRecord<format::NewWu>(state.lastNewWu, format::Collected{entry.first}, entry.second);
   }
   state.newWuMap.clear();
 

@@ -13,12 +13,15 @@ namespace {
 // cut long records (the series of a long task); format here and hand MFILE
 // the finished bytes.
 void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
-  std::string record = formatTextV(format, args);
-  if (record.empty()) return;
-  writer.file.write(record.data(), 1, record.size());
-  writer.unflushed = true;
+  resultWriterAppendText(writer, formatTextV(format, args));
 }
 }  // namespace
+
+void resultWriterAppendText(ResultWriter& writer, const std::string& line) {
+  if (line.empty()) return;
+  writer.file.write(line.data(), 1, line.size());
+  writer.unflushed = true;
+}
 
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
   int code = writer.file.open(path, mode);
@@ -45,13 +48,6 @@ void resultWriterClose(ResultWriter& writer) {
   writer.file.close();
   writer.isOpen = false;
   writer.unflushed = false;
-}
-
-void resultAppend(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  appendFormatted(resultFile, format, args);
-  va_end(args);
 }
 
 int resultFlush() { return resultWriterFlush(resultFile); }

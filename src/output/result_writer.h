@@ -6,6 +6,10 @@
 
 #include <mfile.h>
 
+#include <string>
+
+#include "format/record_text.h"
+
 struct ResultWriter {
   MFILE file;
   bool isOpen = false;
@@ -20,9 +24,12 @@ extern ResultWriter resultFile;
 // when the file cannot be opened (errno then tells why).
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
-// Formats one record into the buffer. Records of any length are kept whole.
+// Formats text into the buffer. Records of any length are kept whole.
 void resultWriterAppend(ResultWriter& writer, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Puts one finished line into the buffer.
+void resultWriterAppendText(ResultWriter& writer, const std::string& line);
 
 // Writes the whole buffer with one write, empties the buffer whatever the
 // outcome, and forces the file to disk only when the write was complete. With
@@ -36,8 +43,12 @@ int resultWriterFlush(ResultWriter& writer);
 // until the process ends; tests reuse the process-wide writer).
 void resultWriterClose(ResultWriter& writer);
 
-// Shorthands on the process-wide result file.
-void resultAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shorthands on the process-wide result file. Every record goes through its
+// definition: resultRecord<format::Delai>(stamp, project, ...).
+template <class R, class... A>
+void resultRecord(const A&... values) {
+  resultWriterAppendText(resultFile, format::recordText<R>(values...));
+}
 int resultFlush();
 
 #endif

@@ -38,7 +38,7 @@ bool runCycle() {
   state.cycleStartTime = platform::unixTime();
   discardClientState();
   ++state.CycleCounter;
-  resultAppend("%s cycle%d\n", logPrefix(), state.CycleCounter);
+  resultRecord<format::Cycle>(logPrefix(), state.CycleCounter);
   resultFlush();
 
   // The host stage keeps its own gate (it runs until the identity is known)

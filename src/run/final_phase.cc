@@ -16,22 +16,25 @@ void closeRun() {
   cycleStages.detectNewWork();
 
   for (const auto& app : state.dlAppMap)
-    resultAppend("%lld;Dl_app;%s;\n", state.cycleStartTime, app.second.c_str());
+    resultRecord<format::DlApp>(state.cycleStartTime, format::Collected{app.second});
 
   for (const auto& run : state.runMap) {
     // Truncated and bounded as the accounting of a finished result writes it.
     int weight = saturateToInt(run.second);
     auto resources = resourcesMap.find(run.first);
     if (resources != resourcesMap.end()) {
-      resultAppend("%lld;run;%s;%d;%s\n", state.cycleStartTime, run.first.c_str(), weight,
-                   resources->second.c_str());
+      resultRecord<format::RunFinal>(state.cycleStartTime, format::Collected{run.first}, weight,
+                                     resources->second);
     } else {
-      resultAppend("%lld;run;%s;%d\n", state.cycleStartTime, run.first.c_str(), weight);
+      resultRecord<format::RunFinal>(state.cycleStartTime, format::Collected{run.first}, weight,
+                                     format::Absent{});
     }
   }
   resultFlush();
 
-  for (const std::string& task : activeTaskList) resultAppend("Activetask\t%s\n", task.c_str());
+  for (const std::string& task : activeTaskList) {
+    resultRecord<format::ActiveTask>(format::Collected{task});
+  }
 
   pruneFileMap();
   state.runMap.clear();

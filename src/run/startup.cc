@@ -42,9 +42,9 @@ void writeHeaderRecords() {
   // The prefix is taken just before the measurement, as the line stamps it.
   const char* prefix = logPrefix();
   int mhz = measureProcessorClock();
-  resultAppend("%s method 3;%d\n", prefix, mhz);
-  resultAppend("Longueur_wu;%d\n", runParams.cycleCount * runParams.cycleLength);
-  resultAppend("Credit_cycle;%f;%d\n", runParams.creditPerCycle, runParams.cycleCount);
+  resultRecord<format::Method>(prefix, mhz);
+  resultRecord<format::LongueurWu>(runParams.cycleCount * runParams.cycleLength);
+  resultRecord<format::CreditCycle>(runParams.creditPerCycle, runParams.cycleCount);
 }
 
 void runTask(int argc, char** argv) {

@@ -1,6 +1,7 @@
-// Reading a result file the way a project's analysis would, to check what a
-// process killed at any moment leaves behind: whole lines of known record
-// types, and cycle markers that follow the resumption rules.
+// Reading a result file the way a project's analysis would (through the
+// project side's record reader), to check what a process killed at any
+// moment leaves behind: whole well-formed records, and cycle markers that
+// follow the resumption rules.
 #ifndef VANTREL_TESTS_CAMPAIGN_RESULT_FILE_CHECK_H
 #define VANTREL_TESTS_CAMPAIGN_RESULT_FILE_CHECK_H
 

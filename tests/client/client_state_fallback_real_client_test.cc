@@ -7,37 +7,13 @@
 #include "client/client_link.h"
 #include "client/client_state.h"
 #include "state/process.h"
+#include "support/client_state_fixture.h"
 #include "support/fake_clock.h"
 #include "support/process_reset.h"
 #include "support/real_client.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-std::string stateNamed(const std::string& projectName) {
-  SandboxProject project;
-  project.name = projectName;
-  return sandboxClientState(project);
-}
-
-class ClientStateLoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();
-    runParams.clientDataDir = dir.path();
-  }
-  void TearDown() override { resetProcessState(); }
-
-  std::string projectName() {
-    std::string name;
-    lookupProjectName("http://127.0.0.1/sandbox/", name);
-    return name;
-  }
-
-  ScratchDir dir;
-  FakeClock clock;
-  FakeClockGuard clockGuard{clock};
-};
 
 // The client answers get_state for every fallback; it is started once.
 class ClientStateFallback : public ClientStateLoad {

@@ -11,6 +11,7 @@
 #include "client/client_state.h"
 #include "state/collection_state.h"
 #include "state/process.h"
+#include "support/client_state_fixture.h"
 #include "support/fake_clock.h"
 #include "support/process_reset.h"
 #include "support/real_client.h"
@@ -18,31 +19,6 @@
 #include "support/stderr_capture.h"
 
 namespace {
-
-std::string stateNamed(const std::string& projectName) {
-  SandboxProject project;
-  project.name = projectName;
-  return sandboxClientState(project);
-}
-
-class ClientStateLoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetProcessState();  // nothing answers on its port
-    runParams.clientDataDir = dir.path();
-  }
-  void TearDown() override { resetProcessState(); }
-
-  std::string projectName() {
-    std::string name;
-    lookupProjectName("http://127.0.0.1/sandbox/", name);
-    return name;
-  }
-
-  ScratchDir dir;
-  FakeClock clock;
-  FakeClockGuard clockGuard{clock};
-};
 
 TEST_F(ClientStateLoad, FileIsParsedOncePerPass) {
   writeFile(dir.file("client_state.xml"), stateNamed("First"));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "format/record_formats.h"
 #include "result_records.h"
 #include "sandbox.h"
 
@@ -41,6 +42,7 @@ std::vector<std::string> linesEndingWith(const std::string& text, const std::str
 }
 
 size_t sampleCount(const std::string& line) {
+  constexpr size_t first = format::fieldIndex<format::Conso>("working_set");
   std::vector<std::string> fields = splitFields(line);
-  return fields.size() > 7 ? fields.size() - 7 : 0;
+  return fields.size() > first ? fields.size() - first : 0;
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "format/record_formats.h"
+
 std::vector<std::string> resultLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -41,10 +43,11 @@ std::vector<std::string> recordsTagged(const std::string& text, const std::strin
 
 std::vector<int> cycleNumbers(const std::string& text) {
   std::vector<int> numbers;
+  const std::string mark = std::string("): ") + format::Cycle::name;
   for (const std::string& line : resultLines(text)) {
-    size_t at = line.find("): cycle");
+    size_t at = line.find(mark);
     if (at == std::string::npos || line.find(';') != std::string::npos) continue;
-    numbers.push_back(std::atoi(line.c_str() + at + 8));
+    numbers.push_back(std::atoi(line.c_str() + at + mark.size()));
   }
   return numbers;
 }
@@ -52,8 +55,9 @@ std::vector<int> cycleNumbers(const std::string& text) {
 std::vector<size_t> headerStarts(const std::string& text) {
   std::vector<size_t> starts;
   std::vector<std::string> lines = resultLines(text);
+  const std::string mark = std::string("): ") + format::Method::name + ";";
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].find("): method 3;") != std::string::npos) starts.push_back(i);
+    if (lines[i].find(mark) != std::string::npos) starts.push_back(i);
   }
   return starts;
 }
@@ -62,8 +66,8 @@ std::string summarize(const std::string& text) {
   std::ostringstream out;
   std::vector<int> cycles = cycleNumbers(text);
   std::set<std::string> seen;
-  for (const std::string& line : recordsTagged(text, "resources")) {
-    seen.insert(splitFields(line)[2]);
+  for (const std::string& line : recordsTagged(text, format::Resources::name)) {
+    seen.insert(splitFields(line)[format::fieldIndex<format::Resources>("result_name")]);
   }
   out << "cycles run: " << cycles.size() << "\n";
   out << "tasks seen: " << seen.size() << "\n";
@@ -74,17 +78,22 @@ std::string summarize(const std::string& text) {
   std::string current;
   std::map<std::string, std::vector<size_t>> series;
   std::vector<std::string> order;
+  // time; tag; five descriptor fields; then one field per sample
+  constexpr size_t first = format::fieldIndex<format::Conso>("working_set");
+  static_assert(first == format::fieldIndex<format::Check>("cpu_time") &&
+                first == format::fieldIndex<format::Occupation>("slot_kib"));
+  const std::string conso = std::string(format::Conso::name) + "|";
+  const std::string check = std::string(format::Check::name) + "|";
   for (const std::string& line : resultLines(text)) {
     std::vector<std::string> fields = splitFields(line);
-    if (fields.size() < 7) continue;
-    // time; tag; five descriptor fields; then one field per sample
-    size_t samples = fields.size() - 7;
-    if (fields[1].rfind("conso|", 0) == 0) {
-      current = fields[1].substr(6);
+    if (fields.size() < first) continue;
+    size_t samples = fields.size() - first;
+    if (fields[1].rfind(conso, 0) == 0) {
+      current = fields[1].substr(conso.size());
       order.push_back(current);
       series[current].push_back(samples);
-    } else if (fields[1].rfind("check|", 0) == 0 ||
-               (fields[1] == "occupation" && !current.empty())) {
+    } else if (fields[1].rfind(check, 0) == 0 ||
+               (fields[1] == format::Occupation::name && !current.empty())) {
       series[current].push_back(samples);
     }
   }
@@ -95,23 +104,30 @@ std::string summarize(const std::string& text) {
   }
   double up = 0;
   double down = 0;
-  for (const std::string& line : recordsTagged(text, "upload")) {
+  constexpr size_t output = format::fieldIndex<format::Upload>("output_bytes");
+  for (const std::string& line : recordsTagged(text, format::Upload::name)) {
     std::vector<std::string> fields = splitFields(line);
-    if (fields.size() > 7) up += std::atof(fields[7].c_str());
+    if (fields.size() > output) up += std::atof(fields[output].c_str());
   }
-  for (const std::string& line : recordsTagged(text, "download")) {
+  constexpr size_t input = format::fieldIndex<format::Download>("input_bytes");
+  for (const std::string& line : recordsTagged(text, format::Download::name)) {
     std::vector<std::string> fields = splitFields(line);
-    if (fields.size() > 4) down += std::atof(fields[4].c_str());
+    if (fields.size() > input) down += std::atof(fields[input].c_str());
   }
   char bytes[128];
   std::snprintf(bytes, sizeof bytes, "bytes uploaded by finished tasks: %.0f\n", up);
   out << bytes;
   std::snprintf(bytes, sizeof bytes, "bytes downloaded for finished tasks: %.0f\n", down);
   out << bytes;
-  for (const std::string& line : recordsTagged(text, "New_wu")) {
+  using format::NewWu;
+  constexpr size_t count = format::fieldIndex<NewWu>("count");
+  constexpr size_t project = format::fieldIndex<NewWu>("project");
+  constexpr size_t app = format::fieldIndex<NewWu>("app");
+  for (const std::string& line : recordsTagged(text, NewWu::name)) {
     std::vector<std::string> fields = splitFields(line);
-    if (fields.size() >= 5) {
-      out << "new tasks: " << fields[4] << " of " << fields[2] << " / " << fields[3] << "\n";
+    if (fields.size() > count) {
+      out << "new tasks: " << fields[count] << " of " << fields[project] << " / " << fields[app]
+          << "\n";
     }
   }
   return out.str();

@@ -11,9 +11,11 @@
 #ifndef VANTREL_TESTS_HOST_FAKE_GPU_LIBRARIES_H
 #define VANTREL_TESTS_HOST_FAKE_GPU_LIBRARIES_H
 
+#include <cstdio>
 #include <string>
 
 #include "host/fakes/fake_gpu_setup.h"
+#include "host/gpu_record.h"
 #include "platform/platform.h"
 
 // File names of shared libraries on the system the tests are built for; the
@@ -51,6 +53,14 @@ inline bool setUpFakeCal(const std::string& library, const FakeCalSetup& setup) 
 }
 inline bool setUpFakeCl(const std::string& library, const FakeClSetup& setup) {
   return setUpFake(library, "fakeClSetup", setup);
+}
+
+// A detected GPU as one line: vendor;device;name;target;compute units;clock.
+inline std::string describeGpu(const GpuRecord& gpu) {
+  char text[700];
+  std::snprintf(text, sizeof text, "%s;%d;%s;%d;%d;%d", gpu.vendor, gpu.deviceNum, gpu.name,
+                gpu.target, gpu.computeUnits, gpu.clockMHz);
+  return text;
 }
 
 #endif

@@ -13,13 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string describe(const GpuRecord& gpu) {
-  char text[700];
-  std::snprintf(text, sizeof text, "%s;%d;%s;%d;%d;%d", gpu.vendor, gpu.deviceNum, gpu.name,
-                gpu.target, gpu.computeUnits, gpu.clockMHz);
-  return text;
-}
-
 const std::string absent = "/nonexistent/libvendor.so";
 const FakeCudaDevice gtx1080 = {"GeForce GTX 1080", 1733500, 20};
 const FakeCalDevice cypress = {8, 850, 20};
@@ -65,7 +58,7 @@ class GpuDetection : public ::testing::Test {
     libraries.openCl = openClLibrary_.c_str();
     GpuInventory inventory;
     detectGpus(inventory, messages, libraries);
-    for (const GpuRecord& gpu : inventory) gpus.push_back(describe(gpu));
+    for (const GpuRecord& gpu : inventory) gpus.push_back(describeGpu(gpu));
   }
 
   Lines gpus;

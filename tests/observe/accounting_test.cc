@@ -14,6 +14,7 @@
 #include "support/fake_rpc_server.h"
 #include "support/process_reset.h"
 #include "support/stage_harness.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -152,9 +153,9 @@ TEST_F(InputSize, NameWithQuoteAndWorkUnitsWithoutFiles) {
 
 TEST_F(InputSize, FailureOnTheSecondFileKeepsTheFirstCounted) {
   double total = -1;
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   EXPECT_FALSE(measureInputSize("wu_three", project, total));
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_NE(log.find(" Erreur assignation taille wu\n"), std::string::npos) << log;
   EXPECT_EQ(collectionState.fileMap.count(project + "/in_first"), 1u);
   EXPECT_EQ(collectionState.fileMap.count(project + "/in_third"), 0u) << "stops at the failure";
@@ -195,9 +196,9 @@ TEST_F(ActiveProject, WrittenOncePerProject) {
 TEST_F(ActiveProject, UnavailableClientStateRegistersNothing) {
   std::remove(data.file("client_state.xml").c_str());
   runParams.guiRpcPort = unusedLoopbackPort();
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   EXPECT_FALSE(registerActiveProject("Sandbox", "http://127.0.0.1/sandbox/"));
-  ::testing::internal::GetCapturedStderr();
+  endCaptureStderr();
   EXPECT_EQ(out.take(), "");
   EXPECT_TRUE(collectionState.activeProjects.empty());
 }

@@ -12,6 +12,7 @@
 #include "state/process.h"
 #include "support/process_reset.h"
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int sizeErrorLines(const std::string& standardError) {
 
 TEST_F(AppVersionSize, ListedFilesAreMeasuredOnceAndPlatformReadEveryTime) {
   std::string platform;
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   lookupAndSize("two_files", 100, "r_0", "Proj", platform);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
   EXPECT_EQ(collectionState.dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
@@ -95,7 +96,7 @@ TEST_F(AppVersionSize, ListedFilesAreMeasuredOnceAndPlatformReadEveryTime) {
   lookupAndSize("two_files", 100, "r_0", "Other", platform);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
   EXPECT_EQ(collectionState.dlAppMap["two_files"], "Proj;two_files|Two Files;1234.000000");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(endCaptureStderr(), "");
 }
 
 struct UnsizedCase {
@@ -110,12 +111,12 @@ class UnsizedApp : public AppVersionSize, public ::testing::WithParamInterface<U
 // Nothing to size means nothing recorded, so every call tries (and logs) again.
 TEST_P(UnsizedApp, LogsTheSizeErrorOnEveryCall) {
   std::string platform = "stale";
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   lookupAndSize(GetParam().app, GetParam().versionNum, "r_0", "Proj", platform);
   EXPECT_EQ(platform, GetParam().platform);
   lookupAndSize(GetParam().app, GetParam().versionNum, "r_0", "Proj", platform);
   EXPECT_EQ(platform, GetParam().platform);
-  EXPECT_EQ(sizeErrorLines(::testing::internal::GetCapturedStderr()), 2);
+  EXPECT_EQ(sizeErrorLines(endCaptureStderr()), 2);
   EXPECT_EQ(collectionState.dlAppMap.count(GetParam().app), 0u);
 }
 
@@ -129,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppVersionSize, UnknownResultDirectoryMeasuresNothing) {
   std::string platform;
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   lookupAndSize("two_files", 100, "unknown_result", "Proj", platform);
-  EXPECT_EQ(sizeErrorLines(::testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(sizeErrorLines(endCaptureStderr()), 1);
   EXPECT_EQ(platform, "x86_64-pc-linux-gnu");
   EXPECT_EQ(collectionState.dlAppMap.count("two_files"), 0u);
   EXPECT_EQ(collectionState.dirMap.count("unknown_result"), 0u);

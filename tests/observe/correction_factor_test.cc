@@ -6,6 +6,7 @@
 
 #include "state/process.h"
 #include "support/process_reset.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ TEST_P(CorrectionFactor, FollowsTheTruncatedLoad) {
   cpuLoadSum = c.cpuLoad;
   hostCpuCount = c.hostCpus;
   correctionFactor = 0.123;
-  ::testing::internal::CaptureStderr();
+  beginCaptureStderr();
   computeCorrectionFactor();
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_DOUBLE_EQ(correctionFactor, c.factor);
   if (c.logged.empty()) {
     EXPECT_EQ(log, "");

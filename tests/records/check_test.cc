@@ -14,11 +14,11 @@ TEST(Check, ExitStatusTellsWellFormedMalformedAndUnreadable) {
   std::string good = sourceData("sandbox-8-cycles.txt");
   std::string restarted = sourceData("sandbox-restarted.txt");
   std::string cut = scratch.file("cut.txt");
-  writeText(cut, readText(good) + "1797418317;New_wu;Sandbox Pro");
+  writeFile(cut, readFile(good) + "1797418317;New_wu;Sandbox Pro");
   std::string bad = scratch.file("bad.txt");
-  writeText(bad, kHeader + "10:51:06 (7134): cycle1\n1797418266;delai;P;a|A;;1;2;3\n");
+  writeFile(bad, kHeader + "10:51:06 (7134): cycle1\n1797418266;delai;P;a|A;;1;2;3\n");
   std::string empty = scratch.file("empty.txt");
-  writeText(empty, "");
+  writeFile(empty, "");
   std::string missing = scratch.file("missing.txt");
 
   struct Case {

@@ -56,7 +56,7 @@ TEST_P(DaemonForms, EachResultEndsAsTheDaemonsNeed) {
   const ServerRelease release = GetParam();
   const std::string validator = script("one assimilator", "script_validator");
   const std::string assimilator = script("one assimilator", "script_assimilator");
-  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string good = readFile(sourceData("sandbox-8-cycles.txt"));
   const long goodLines = expectedRows(good)["lines"];
   const std::string kMissing = "\x01missing";
 
@@ -158,7 +158,7 @@ TEST(DaemonForms, TwoAssimilatorLinesShareTheDatabaseAndTheEnvironmentOverridesI
   Project project;
   // No configuration file: the environment alone names the database.
   const std::string db = project.root + "/from-environment.sqlite";
-  const std::string good = readText(sourceData("sandbox-restarted.txt"));
+  const std::string good = readFile(sourceData("sandbox-restarted.txt"));
   for (size_t i = 0; i < two.size(); ++i) {
     std::string result = "vantrel_mod_" + std::to_string(i);
     std::string path = project.upload(result, 0, good);
@@ -175,7 +175,7 @@ TEST(DaemonForms, TwoAssimilatorLinesShareTheDatabaseAndTheEnvironmentOverridesI
 TEST(DaemonForms, FilesOfAnotherResultRejectTheResult) {
   Project project;
   project.configure("database = records.sqlite\n");
-  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string good = readFile(sourceData("sandbox-8-cycles.txt"));
   std::string first = project.upload("vantrel_a_0", 0, good);
   std::string other = project.upload("vantrel_b_0", 1, good);
   EXPECT_EQ(project.run("../bin/vantrel-assimilator 9 " + first + " " + other), 0);

@@ -1,9 +1,6 @@
 #include "daemon_harness.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,7 +114,7 @@ std::string assimilatorErrorCommand(ServerRelease release, const std::string& sc
   return command + " " + wuName + " " + std::to_string(wuId) + " " + std::to_string(batch);
 }
 
-Project::Project() : root(scratch.path) {
+Project::Project() : root(scratch.path()) {
   fs::create_directories(root + "/bin");
   fs::create_directories(root + "/tmp_host");
   fs::create_directories(root + "/upload");
@@ -135,30 +132,24 @@ std::string Project::upload(const std::string& resultName, int index,
   std::string folder = root + "/upload/" + std::to_string(resultName.size() % 1024);
   fs::create_directories(folder);
   std::string path = folder + "/" + resultName + "_" + std::to_string(index);
-  writeText(path, content);
+  writeFile(path, content);
   return path;
 }
 
 void Project::configure(const std::string& text) const {
-  writeText(root + "/vantrel-records.conf", text);
+  writeFile(root + "/vantrel-records.conf", text);
 }
 
 int Project::run(const std::string& command, const std::map<std::string, std::string>& environment,
                  std::string* standardError) const {
-  std::string errors = root + "/stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    unsetenv("VANTREL_RECORDS_DATABASE");
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    const char* path = getenv("PATH");
-    setenv("PATH", (root + "/bin:" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) dup2(fd, 2);
-    if (chdir((root + "/tmp_host").c_str()) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = waitTool(pid, 120);
-  if (standardError != nullptr) *standardError = readText(errors);
+  ChildOptions options;
+  options.workingDirectory = root + "/tmp_host";
+  options.errorFile = root + "/stderr.txt";
+  options.removedVariables = {"VANTREL_RECORDS_DATABASE"};
+  options.environment = environment;
+  const char* path = getenv("PATH");
+  options.environment["PATH"] = root + "/bin:" + (path ? path : "/usr/bin:/bin");
+  int status = waitChildUsage(startChild("/bin/sh", {"-c", command}, options), 120);
+  if (standardError != nullptr) *standardError = readFile(options.errorFile);
   return status;
 }

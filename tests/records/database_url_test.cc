@@ -39,7 +39,7 @@ TEST(DatabaseUrl, FailedConnectionTellsRetryFromMendAndKeepsThePasswordSecret) {
       // libpq quotes what it cannot decode.
       {"postgresql://vantrel:s3cret-pw%zz@127.0.0.1:1/records", 4},
       {"postgresql://h/records?password=s3cret-pw%zz", 4},
-      {"postgresql:///records?host=" + scratch.path + "&password=s3cret-pw", 3},
+      {"postgresql:///records?host=" + scratch.path() + "&password=s3cret-pw", 3},
   };
   for (const auto& [url, status] : cases) {
     ToolResult load = runTool({"load", url, "r", sourceData("sandbox-8-cycles.txt")});

@@ -36,7 +36,7 @@ TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
     sqlite3_finalize(count);
   }
   sqlite3_close(handle);
-  std::map<std::string, long> expected = expectedRows(readText(path));
+  std::map<std::string, long> expected = expectedRows(readFile(path));
   expected.erase("lines");
   EXPECT_EQ(rows, expected);
   EXPECT_GT(rows["conso_series"], 0) << "the full run accounts finished tasks";
@@ -45,7 +45,7 @@ TEST(FullRunRecords, ResultOfTheFullRunChecksAndLoadsWhole) {
 // As BOINC's daemons run the README's lines on it, for both server release
 // lines.
 TEST(FullRunRecords, TheDaemonsValidateAndLoadIt) {
-  const std::string text = readText(VANTREL_FULL_RUN_RESULT);
+  const std::string text = readFile(VANTREL_FULL_RUN_RESULT);
   ASSERT_FALSE(text.empty());
   std::string validator, assimilator;
   for (const DaemonLine& line : readmeDaemons("one assimilator")) {

@@ -64,7 +64,7 @@ TEST(Numbers, OneReadingForCheckAndSqliteLoad) {
   for (const NumberCase& c : numberCases()) {
     SCOPED_TRACE(c.text.substr(0, 40));
     std::string file = scratch.file("n" + std::to_string(index) + ".txt");
-    writeText(file, withOutputBytes(c.text));
+    writeFile(file, withOutputBytes(c.text));
     ToolResult check = runTool({"check", file});
     std::string name = "r" + std::to_string(index++);
     ToolResult load = runTool({"load", db, name, file});
@@ -88,7 +88,7 @@ TEST(Numbers, OneReadingForCheckAndSqliteLoad) {
 
 TEST(Check, HeaderCutByTheEndOfTheFileIsMalformed) {
   ScratchDir scratch;
-  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string good = readFile(sourceData("sandbox-8-cycles.txt"));
   struct Case {
     std::string text;
     int status;
@@ -109,7 +109,7 @@ TEST(Check, HeaderCutByTheEndOfTheFileIsMalformed) {
   int index = 0;
   for (const Case& c : cases) {
     std::string file = scratch.file("f" + std::to_string(index++) + ".txt");
-    writeText(file, c.text);
+    writeFile(file, c.text);
     ToolResult check = runTool({"check", file});
     EXPECT_EQ(check.status, c.status) << index << check.standardError;
     if (!c.message.empty()) {
@@ -143,15 +143,15 @@ TEST(Check, OnlyRegularFilesAreReadAndOthersAreRefusedAtOnce) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"check", c.path}, {"load", db, "r", c.path}}) {
       int pid = startTool(args, scratch.file("stderr"));
-      int status = waitTool(pid, 60);
+      int status = waitChildUsage(pid, 60);
       if (status == -1000) {
         ::kill(pid, SIGKILL);
-        waitTool(pid, 10);
+        waitChildUsage(pid, 10);
       }
       EXPECT_EQ(status, kExitMalformed);
-      EXPECT_NE(readText(scratch.file("stderr")).find(c.path + ":0: " + c.message),
+      EXPECT_NE(readFile(scratch.file("stderr")).find(c.path + ":0: " + c.message),
                 std::string::npos)
-          << readText(scratch.file("stderr"));
+          << readFile(scratch.file("stderr"));
     }
   }
   EXPECT_FALSE(std::filesystem::exists(db));
@@ -168,7 +168,7 @@ TEST(SqliteLoad, ForeignDatabaseIsRefusedAndLeftAsItWas) {
             SQLITE_OK);
   sqlite3_close(handle);
   std::string empty = scratch.file("empty.sqlite");
-  writeText(empty, "");
+  writeFile(empty, "");
 
   ToolResult refused = runTool({"load", foreign, "r", good});
   EXPECT_EQ(refused.status, kExitDatabase);
@@ -191,12 +191,12 @@ TEST(ReportCommand, OutputMustBeNewOrAnEarlierReport) {
   std::string page = scratch.file("report.html");
   ASSERT_EQ(runTool({"report", db, page}).status, kExitOk);
   std::string notes = scratch.file("notes.txt");
-  writeText(notes, "an administrator's notes\n");
+  writeFile(notes, "an administrator's notes\n");
   std::string result = scratch.file("result.txt");
-  writeText(result, readText(sourceData("sandbox-8-cycles.txt")));
+  writeFile(result, readFile(sourceData("sandbox-8-cycles.txt")));
   std::string older = scratch.file("older.html");
   // The head of a page of the earlier releases, without the generator element.
-  writeText(older,
+  writeFile(older,
             "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta "
             "name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>Vantrel records</title>\n");
@@ -213,20 +213,20 @@ TEST(ReportCommand, OutputMustBeNewOrAnEarlierReport) {
       {older, kExitOk, ""},
       {scratch.file("new.html"), kExitOk, ""},
   };
-  std::string before = readText(db);
+  std::string before = readFile(db);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     bool existed = std::filesystem::exists(c.output);
-    std::string content = existed ? readText(c.output) : "";
+    std::string content = existed ? readFile(c.output) : "";
     ToolResult result = runTool({"report", db, c.output});
     EXPECT_EQ(result.status, c.status) << result.standardError;
     if (c.status != kExitOk) {
       EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
       if (existed) {
-        EXPECT_EQ(readText(c.output), content);
+        EXPECT_EQ(readFile(c.output), content);
       }
     } else {
-      EXPECT_EQ(readText(c.output).rfind("<!DOCTYPE html>", 0), 0u);
+      EXPECT_EQ(readFile(c.output).rfind("<!DOCTYPE html>", 0), 0u);
     }
   }
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 1);
@@ -250,12 +250,12 @@ TEST(ReportCommand, ReadsADatabaseWhoseLastLoadWasKilled) {
   std::string big = scratch.file("big.txt");
   SyntheticPlan plan;
   plan.samples = 300;
-  writeText(big, syntheticResultFile(plan));
+  writeFile(big, syntheticResultFile(plan));
   int pid = startTool({"load", db, "killed", big}, scratch.file("stderr"));
   struct stat info {};
   EXPECT_TRUE(waitFor([&] { return ::stat((db + "-journal").c_str(), &info) == 0; }, 60));
   ::kill(pid, SIGKILL);
-  EXPECT_EQ(waitTool(pid, 30), -SIGKILL);
+  EXPECT_EQ(waitChildUsage(pid, 30), -SIGKILL);
   ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(reader);
   ASSERT_TRUE(std::filesystem::exists(db + "-journal")) << "the journal is hot";
@@ -263,8 +263,8 @@ TEST(ReportCommand, ReadsADatabaseWhoseLastLoadWasKilled) {
   std::string page = scratch.file("report.html");
   ToolResult report = runTool({"report", db, page});
   EXPECT_EQ(report.status, kExitOk) << report.standardError;
-  EXPECT_NE(readText(page).find("\"kept\""), std::string::npos);
-  EXPECT_EQ(readText(page).find("\"killed\""), std::string::npos);
+  EXPECT_NE(readFile(page).find("\"kept\""), std::string::npos);
+  EXPECT_EQ(readFile(page).find("\"killed\""), std::string::npos);
 }
 
 // A report holds a read transaction for as long as it runs; in WAL mode a
@@ -283,7 +283,7 @@ TEST(SqliteLoad, LoadCommitsWhileAReportReads) {
   // The loader's own timeout is two minutes; a commit beside the reader
   // ends long before.
   int pid = startTool({"load", db, "second", good}, scratch.file("stderr"));
-  EXPECT_EQ(waitTool(pid, 100), 0) << readText(scratch.file("stderr"));
+  EXPECT_EQ(waitChildUsage(pid, 100), 0) << readFile(scratch.file("stderr"));
   sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(reader);
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 2);
@@ -310,7 +310,7 @@ std::string seriesFile(size_t modelBytes, int samples) {
 TEST(SqliteLoad, StorageAndMemoryStayWithinASmallMultipleOfTheFile) {
   ScratchDir scratch;
   std::string tiny = scratch.file("tiny.txt");
-  writeText(tiny, kHeader);
+  writeFile(tiny, kHeader);
   struct Case {
     const char* name;
     std::string text;
@@ -324,7 +324,7 @@ TEST(SqliteLoad, StorageAndMemoryStayWithinASmallMultipleOfTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file = scratch.file(std::string(c.name) + ".txt");
-    writeText(file, c.text);
+    writeFile(file, c.text);
     std::string baseline = scratch.file(std::string(c.name) + "-baseline.sqlite");
     ASSERT_EQ(runTool({"load", baseline, "r", tiny}).status, 0);
     std::string db = scratch.file(std::string(c.name) + ".sqlite");

@@ -95,7 +95,7 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
     std::string path = sourceData(name);
     ToolResult load = runTool({"load", server_.url, name, path});
     ASSERT_EQ(load.status, 0) << load.standardError;
-    EXPECT_EQ(rowsIn(name), expectedRows(readText(path)));
+    EXPECT_EQ(rowsIn(name), expectedRows(readFile(path)));
   }
   EXPECT_EQ(number("SELECT version FROM schema_version"), kSchemaVersion);
   EXPECT_EQ(number("SELECT count(DISTINCT segment) FROM cycle JOIN result_file USING (file_id)"
@@ -119,18 +119,18 @@ TEST_F(Postgres, EveryLineOfRealFilesBecomesItsRows) {
 TEST_F(Postgres, ReloadReplacesAndNamesArriveAsUtf8) {
   ScratchDir scratch;
   std::string path = sourceData("sandbox-8-cycles.txt");
-  std::map<std::string, long> once = expectedRows(readText(path));
+  std::map<std::string, long> once = expectedRows(readFile(path));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(runTool({"load", server_.url, "r1", path}).status, 0);
   EXPECT_EQ(rowsIn(), once);
   // A processor model in a Windows code page (0xAE is "®" in Latin-1), a
   // name with the characters COPY escapes.
-  std::string text = readText(path);
+  std::string text = readFile(path);
   std::string odd = scratch.file("odd.txt");
   std::string model = "AMD EPYC [Family 26 Model 2 Stepping 1]";
   for (size_t at; (at = text.find(model)) != std::string::npos;) {
     text.replace(at, model.size(), "Intel\xae Core\\N\t\\t");
   }
-  writeText(odd, text);
+  writeFile(odd, text);
   ToolResult load = runTool({"load", server_.url, "r2", odd});
   ASSERT_EQ(load.status, 0) << load.standardError;
   EXPECT_EQ(rowsIn(), times(once, 2));
@@ -145,9 +145,9 @@ TEST_F(Postgres, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   std::string good = sourceData("sandbox-8-cycles.txt");
   ASSERT_EQ(runTool({"load", server_.url, "kept", good}).status, 0);
   std::string malformed = scratch.file("malformed.txt");
-  writeText(malformed, readText(good) + "1797418317;New_wu;Sandbox Project;worker|Worker;one\n");
+  writeFile(malformed, readFile(good) + "1797418317;New_wu;Sandbox Project;worker|Worker;one\n");
   std::string garbage = scratch.file("garbage.bin");
-  writeText(garbage, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  writeFile(garbage, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   for (const std::string& bad : {malformed, garbage}) {
     for (const char* result : {"bad", "kept"}) {
       ToolResult load = runTool({"load", server_.url, result, good, bad});
@@ -158,7 +158,7 @@ TEST_F(Postgres, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   EXPECT_NE(
       runTool({"load", server_.url, "bad", malformed}).standardError.find(malformed + ":46: "),
       std::string::npos);
-  EXPECT_EQ(rowsIn(), expectedRows(readText(good)));
+  EXPECT_EQ(rowsIn(), expectedRows(readFile(good)));
 }
 
 // A batch crosses its commits; each result has its own verdict.
@@ -203,9 +203,9 @@ TEST_F(Postgres, LoaderKilledInsideItsTransactionLeavesNothing) {
         "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'killed_loader'"
         " AND wait_event_type = 'Lock'";
     EXPECT_TRUE(waitFor([&] { return number(waiting) == 1; }, 60))
-        << readText(scratch.file("stderr"));
+        << readFile(scratch.file("stderr"));
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(waitTool(pid, 30), -SIGKILL);
+    EXPECT_EQ(waitChildUsage(pid, 30), -SIGKILL);
   }
   PQclear(PQexec(holder, "COMMIT"));
   PQfinish(holder);
@@ -216,7 +216,7 @@ TEST_F(Postgres, LoaderKilledInsideItsTransactionLeavesNothing) {
                    " WHERE application_name = 'killed_loader'") == 0;
       },
       60));
-  EXPECT_EQ(rowsIn(), expectedRows(readText(good)));
+  EXPECT_EQ(rowsIn(), expectedRows(readFile(good)));
   EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE result_name = $1", {"kept"}), 1);
 }
 
@@ -233,11 +233,12 @@ TEST_F(Postgres, LoadersAtOnceLoseAndDuplicateNothing) {
                              scratch.file("stderr" + std::to_string(i))));
   }
   for (size_t i = 0; i < pids.size(); ++i) {
-    EXPECT_EQ(waitTool(pids[i], 120), 0) << readText(scratch.file("stderr" + std::to_string(i)));
+    EXPECT_EQ(waitChildUsage(pids[i], 120), 0)
+        << readFile(scratch.file("stderr" + std::to_string(i)));
   }
-  std::map<std::string, long> fullRows = expectedRows(readText(full));
+  std::map<std::string, long> fullRows = expectedRows(readFile(full));
   for (const char* result : {"a", "b", "c"}) EXPECT_EQ(rowsIn(result), fullRows) << result;
-  EXPECT_EQ(rowsIn("d"), expectedRows(readText(restarted)));
+  EXPECT_EQ(rowsIn("d"), expectedRows(readFile(restarted)));
   EXPECT_EQ(number("SELECT count(*) FROM result_file"), 4);
   EXPECT_EQ(number("SELECT count(*) FROM schema_version"), 1);
 }
@@ -260,7 +261,7 @@ TEST_F(Postgres, NumbersCheckPassesAllLoad) {
   for (const NumberCase& c : numberCases()) {
     SCOPED_TRACE(c.text.substr(0, 40));
     std::string file = scratch.file("n" + std::to_string(index) + ".txt");
-    writeText(file,
+    writeFile(file,
               "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
               "1797418302;upload;cpu;P;app|App;x86_64-pc-linux-gnu;;" +
                   c.text + ";1.5\n");
@@ -294,7 +295,7 @@ TEST_F(Postgres, ConfigurationErrorsArePermanent) {
       {server_.url + "&port=99999", 4},
       {"postgresql:///records?host=" + socketDir + "&user=no_such_role", 4},
       {"postgresql:///no_such_database?host=" + socketDir + "&user=records", 4},
-      {"postgresql:///records?host=" + scratch.path + "&user=records", 3},
+      {"postgresql:///records?host=" + scratch.path() + "&user=records", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -338,11 +339,11 @@ TEST_F(Postgres, RefusedRecordIsNamedByItsFileLine) {
 }
 
 TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
-  ASSERT_TRUE(exec(readText(sourceData("schema-1.postgres.sql"))));
+  ASSERT_TRUE(exec(readFile(sourceData("schema-1.postgres.sql"))));
   // The rows of the file it holds, as this version stores them (a series
   // record is one row since version 3).
   const std::map<std::string, long> before =
-      expectedRows(readText(sourceData("sandbox-8-cycles.txt")));
+      expectedRows(readFile(sourceData("sandbox-8-cycles.txt")));
   EXPECT_EQ(number("SELECT count(*) FROM conso_sample"), 8);
   ScratchDir scratch;
   ToolResult report = runTool({"report", server_.url, scratch.file("page.html")});
@@ -355,7 +356,7 @@ TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
   ASSERT_EQ(load.status, 0) << load.standardError;
   EXPECT_EQ(number("SELECT version FROM schema_version"), kSchemaVersion);
   EXPECT_EQ(rowsIn("v1_result"), before);
-  EXPECT_EQ(rowsIn("new"), expectedRows(readText(restarted)));
+  EXPECT_EQ(rowsIn("new"), expectedRows(readFile(restarted)));
   EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 2);
   EXPECT_EQ(number("SELECT error_mask FROM result_error WHERE wu_id = 41 AND wu_name = 'v1_wu_a'"),
             6);
@@ -374,9 +375,9 @@ TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
 // earlier rejection.
 TEST_F(Postgres, TheAssimilatorRecordsRejectionsAndErrors) {
   ScratchDir scratch;
-  const std::string good = readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string good = readFile(sourceData("sandbox-8-cycles.txt"));
   const std::string path = scratch.file("vantrel_r_0");
-  writeText(path, good + "garbage\n");
+  writeFile(path, good + "garbage\n");
   std::map<std::string, std::string> environment = {{"VANTREL_RECORDS_DATABASE", server_.url}};
   ToolResult rejected = runAssimilator({"12", path}, environment);
   EXPECT_EQ(rejected.status, 0) << rejected.standardError;
@@ -384,7 +385,7 @@ TEST_F(Postgres, TheAssimilatorRecordsRejectionsAndErrors) {
                    " AND wu_id = 12 AND line = $1",
                    {std::to_string(expectedRows(good)["lines"] + 1)}),
             1);
-  writeText(path, good);
+  writeFile(path, good);
   EXPECT_EQ(runAssimilator({"12", path}, environment).status, 0);
   EXPECT_EQ(number("SELECT count(*) FROM result_rejected"), 0);
   EXPECT_EQ(rowsIn("vantrel_r"), expectedRows(good));
@@ -413,7 +414,7 @@ const char kStoredBytes[] =
 TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
   ScratchDir scratch;
   std::string tiny = scratch.file("tiny.txt");
-  writeText(tiny, "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n");
+  writeFile(tiny, "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n");
   ASSERT_EQ(runTool({"load", server_.url, "tiny", tiny}).status, 0);
   std::string text =
       "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
@@ -422,7 +423,7 @@ TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
   for (int i = 0; i < 8192; ++i) text += ";" + std::to_string(1000000000 + i);
   text += "\n";
   std::string file = scratch.file("long.txt");
-  writeText(file, text);
+  writeFile(file, text);
   double before = std::stod(this->text(kStoredBytes));
   long base = runTool({"check", tiny}).maxRssKib;
   ToolResult load = runTool({"load", server_.url, "long", file});

@@ -62,7 +62,7 @@ bool serverUserCanUse(const std::string& path) {
     if (setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(126);
     _exit(access(path.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 1);
   }
-  return waitTool(pid, 30) == 0;
+  return waitChildUsage(pid, 30) == 0;
 }
 
 // The cluster's socket lives in its directory, and a unix socket path holds
@@ -96,7 +96,7 @@ std::string startPostgres(PostgresServer& server) {
   int initdb = startAsServerUser({bin + "/initdb", "-D", data, "-U", "records", "-A", "trust", "-E",
                                   "UTF8", "--locale=C", "--no-sync"},
                                  server.log);
-  if (waitTool(initdb, 120) != 0) return "initdb failed:\n" + readText(server.log);
+  if (waitChildUsage(initdb, 120) != 0) return "initdb failed:\n" + readFile(server.log);
   server.pid =
       startAsServerUser({bin + "/postgres", "-D", data, "-k", server.directory, "-c",
                          "listen_addresses=", "-c", "fsync=off", "-c", "max_connections=40"},
@@ -104,10 +104,12 @@ std::string startPostgres(PostgresServer& server) {
   server.url = "postgresql:///postgres?host=" + server.directory + "&user=records";
   std::string conninfo = "host=" + server.directory + " user=records dbname=postgres";
   bool ready = waitFor(
-      [&] { return PQping(conninfo.c_str()) == PQPING_OK || waitTool(server.pid, 0) != -1000; },
+      [&] {
+        return PQping(conninfo.c_str()) == PQPING_OK || waitChildUsage(server.pid, 0) != -1000;
+      },
       60);
   if (!ready || PQping(conninfo.c_str()) != PQPING_OK) {
-    return "the server did not get ready:\n" + readText(server.log);
+    return "the server did not get ready:\n" + readFile(server.log);
   }
   PGconn* conn = PQconnectdb(conninfo.c_str());
   PGresult* created = PQexec(conn, "CREATE DATABASE records");
@@ -124,9 +126,9 @@ void stopPostgres(PostgresServer& server) {
   if (server.pid > 0) {
     // SIGINT: fast shutdown (running transactions are rolled back).
     kill(server.pid, SIGINT);
-    if (waitTool(server.pid, 60) == -1000) {
+    if (waitChildUsage(server.pid, 60) == -1000) {
       kill(server.pid, SIGKILL);
-      waitTool(server.pid, 30);
+      waitChildUsage(server.pid, 30);
     }
     server.pid = -1;
   }

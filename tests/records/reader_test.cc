@@ -45,7 +45,7 @@ TEST(Reader, RealFilesReadWholeAndGiveTheirLinesBack) {
     EXPECT_EQ(file.problemCount, 0u) << problemsOf(file);
     EXPECT_EQ(file.cutWrites, 0);
     EXPECT_EQ(file.records.size(), static_cast<size_t>(file.lineCount));
-    std::vector<std::string> lines = linesOf(readText(sourceData(name)));
+    std::vector<std::string> lines = linesOf(readFile(sourceData(name)));
     for (const Record& r : file.records) {
       EXPECT_EQ(formatRecord(r), lines[static_cast<size_t>(r.line - 1)]);
     }
@@ -165,8 +165,8 @@ TEST(Reader, KeepsAFixedNumberOfProblemsButCountsAll) {
 // Real files with bytes flipped, separators inserted and lines cut: every
 // line still ends as one record with all its columns, or as a problem.
 TEST(Reader, DamagedRealFilesGiveWholeRecordsOrProblems) {
-  const std::string original = readText(sourceData("real-client-odd-names.txt")) +
-                               readText(sourceData("sandbox-8-cycles.txt"));
+  const std::string original = readFile(sourceData("real-client-odd-names.txt")) +
+                               readFile(sourceData("sandbox-8-cycles.txt"));
   const char inserted[] = {';', '|', '\n', '\t', '-', '.', 'e', '0', '\xc3'};
   unsigned state = 12345;
   auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xffffff; };

@@ -1,72 +1,21 @@
 #include "records_test_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "records/format/record_types.h"
 
-namespace {
-
-int startWith(const std::string& program, const std::vector<std::string>& args,
-              const std::string& errorFile, const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) dup2(fd, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
-
-}  // namespace
-
-bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-int waitTool(int pid, double timeoutSeconds, long* maxRssKib) {
-  int status = 0;
-  pid_t reaped = 0;
-  struct rusage usage {};
-  bool done = waitFor(
-      [&] {
-        reaped = wait4(pid, &status, WNOHANG, &usage);
-        return reaped != 0;
-      },
-      timeoutSeconds);
-  if (maxRssKib != nullptr) *maxRssKib = usage.ru_maxrss;
-  if (!done) return -1000;
-  return reaped == pid ? decode(status) : -1001;  // -1001: no such child (already reaped)
-}
-
 int startTool(const std::vector<std::string>& args, const std::string& errorFile) {
-  return startWith(VANTREL_RECORDS_EXE, args, errorFile, {});
+  ChildOptions options;
+  options.errorFile = errorFile;
+  return startChild(VANTREL_RECORDS_EXE, args, options);
 }
 
 namespace {
@@ -74,16 +23,18 @@ namespace {
 ToolResult runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& environment) {
   ScratchDir scratch;
-  std::string errors = scratch.file("stderr");
-  int pid = startWith(program, args, errors, environment);
+  ChildOptions options;
+  options.errorFile = scratch.file("stderr");
+  options.environment = environment;
+  int pid = startChild(program, args, options);
   ToolResult result;
-  result.status = waitTool(pid, 120, &result.maxRssKib);
+  result.status = waitChildUsage(pid, 120, &result.maxRssKib);
   if (result.status == -1000) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ADD_FAILURE() << program << " did not end within 120 s";
   }
-  result.standardError = readText(errors);
+  result.standardError = readFile(options.errorFile);
   return result;
 }
 
@@ -97,29 +48,6 @@ ToolResult runTool(const std::vector<std::string>& args,
 ToolResult runAssimilator(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment) {
   return runProgram(std::string(VANTREL_BUNDLE_BIN) + "/vantrel-assimilator", args, environment);
-}
-
-ScratchDir::ScratchDir() {
-  std::string base = std::string(VANTREL_RECORDS_TEST_DIR) + "/scratch";
-  std::filesystem::create_directories(base);
-  std::string pattern = base + "/XXXXXX";
-  path = mkdtemp(pattern.data()) ? pattern : base;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string sourceData(const std::string& name) {

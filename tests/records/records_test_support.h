@@ -1,13 +1,16 @@
-// Helpers of the vantrel-records tests: the real program as a child process,
-// scratch directories in the build tree, and an independent count of the
-// rows a result file must give.
+// Helpers of the vantrel-records tests: the real program as a child process
+// (through the tests' generic child runner, whose scratch directories and
+// waiting they use too), and an independent count of the rows a result file
+// must give.
 #ifndef VANTREL_TESTS_RECORDS_RECORDS_TEST_SUPPORT_H
 #define VANTREL_TESTS_RECORDS_RECORDS_TEST_SUPPORT_H
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 // False in a sanitizer build, where a child's peak memory is mostly the
 // sanitizer's: bounds on it are checked only where they mean something.
@@ -25,25 +28,10 @@ ToolResult runTool(const std::vector<std::string>& args,
 // Runs the release bundle's vantrel-assimilator the same way.
 ToolResult runAssimilator(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
-// Starts vantrel-records in the background; stderr goes to errorFile.
+// Starts vantrel-records in the background (waitChildUsage waits for it);
+// stderr goes to errorFile.
 int startTool(const std::vector<std::string>& args, const std::string& errorFile);
-// The status of a started child as in ToolResult; -1000 after timeoutSeconds,
-// -1001 when it is no child (any more).
-int waitTool(int pid, double timeoutSeconds, long* maxRssKib = nullptr);
 
-// Polls condition about every 20 ms until it holds or timeoutSeconds pass.
-bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
-
-// A fresh directory under the build tree, removed by the destructor.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-std::string readText(const std::string& path);
-void writeText(const std::string& path, const std::string& text);
 std::string sourceData(const std::string& name);  // tests/data/records/name
 
 // Rows each table must hold for text, counted from the lines with plain

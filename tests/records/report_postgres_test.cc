@@ -90,7 +90,7 @@ TEST_F(PostgresReport, ValuesNoChartCanShowGiveTheSameDataAsSqlite) {
   ScratchDir scratch;
   std::string sqlite = scratch.file("records.sqlite");
   std::string file = scratch.file("hostile.txt");
-  writeText(file, hostileReportFile(400));
+  writeFile(file, hostileReportFile(400));
   for (const std::string& db : {server_.url, sqlite}) {
     ToolResult load = runTool({"load", db, "hostile", file});
     ASSERT_EQ(load.status, 0) << load.standardError;
@@ -197,7 +197,7 @@ TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
   loadRealRuns(scratch.file("records.sqlite"));
   ToolResult report = runTool({"report", server_.url, out, "--host", "4242"});
   ASSERT_EQ(report.status, 0) << report.standardError;
-  std::string page = readText(out);
+  std::string page = readFile(out);
   EXPECT_NE(page.find("busy_wu_0"), std::string::npos);
   EXPECT_EQ(page.find("1'='1"), std::string::npos) << "--host 4242 leaves host 1 out";
 
@@ -222,7 +222,7 @@ TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
   std::string reader = "postgresql:///records?host=" + server_.directory + "&user=reader";
   ToolResult asReader = runTool({"report", reader, out, "--host", "4242"});
   EXPECT_EQ(asReader.status, 0) << asReader.standardError;
-  std::string again = readText(out);
+  std::string again = readFile(out);
   EXPECT_EQ(again.substr(again.find("id=\"report-data\"")),
             page.substr(page.find("id=\"report-data\"")))
       << "the same data as the owner's";
@@ -231,11 +231,11 @@ TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {
   PQfinish(conn);
 
   // A server that is not there: transient, and the page is kept whole.
-  std::string gone = "postgresql:///records?host=" + scratch.path + "&user=records";
+  std::string gone = "postgresql:///records?host=" + scratch.path() + "&user=records";
   ToolResult unreachable = runTool({"report", gone, out});
   EXPECT_EQ(unreachable.status, kExitTransient);
   EXPECT_NE(unreachable.standardError.find("cannot connect"), std::string::npos);
-  EXPECT_EQ(readText(out), page);
+  EXPECT_EQ(readFile(out), page);
 }
 
 }  // namespace

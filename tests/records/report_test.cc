@@ -119,11 +119,11 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
   RealRuns runs;
   std::string out = runs.scratch.file("report.html");
   ASSERT_EQ(runTool({"report", runs.db, out}).status, 0);
-  const std::string earlier = readText(out);
+  const std::string earlier = readFile(out);
   std::string notRecords = runs.scratch.file("not-records.sqlite");
-  writeText(notRecords, "");  // an empty file is an empty SQLite database
+  writeFile(notRecords, "");  // an empty file is an empty SQLite database
   std::string text = runs.scratch.file("text.txt");
-  writeText(text, "not a database at all, longer than a SQLite header would be\n");
+  writeFile(text, "not a database at all, longer than a SQLite header would be\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -136,17 +136,17 @@ TEST(ReportCommand, FailuresWriteNothingAndKeepAnEarlierPage) {
       {{"report", runs.db, runs.scratch.file("no-such-dir/report.html")},
        kExitTransient,
        "cannot write"},
-      {{"report", runs.db, runs.scratch.path}, kExitTransient, "cannot write"},
+      {{"report", runs.db, runs.scratch.path()}, kExitTransient, "cannot write"},
   };
   for (const Case& c : cases) {
     ToolResult result = runTool(c.args);
     EXPECT_EQ(result.status, c.status) << c.args[1];
     EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
-    EXPECT_EQ(readText(out), earlier);
+    EXPECT_EQ(readFile(out), earlier);
   }
   // The database was only read: the missing one was not created.
   EXPECT_FALSE(std::filesystem::exists(runs.scratch.file("missing.sqlite")));
-  for (const auto& entry : std::filesystem::directory_iterator(runs.scratch.path)) {
+  for (const auto& entry : std::filesystem::directory_iterator(runs.scratch.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
         << entry.path() << " left behind";
   }
@@ -157,7 +157,7 @@ TEST(ReportCommand, PageIsWholeAndHoldsEverythingItNeeds) {
   std::string out = runs.scratch.file("report.html");
   ToolResult result = runTool({"report", runs.db, out});
   ASSERT_EQ(result.status, 0) << result.standardError;
-  std::string page = readText(out);
+  std::string page = readFile(out);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("</html>"), std::string::npos);
   EXPECT_NE(page.find("Chart.js v4"), std::string::npos) << "the library is inlined";
@@ -272,7 +272,7 @@ TEST(ReportData, CyclesOfALongRunFollowTheHostClockPastMidnight) {
   // cycle from the record times of its first cycle.
   ScratchDir scratch;
   std::string file = scratch.file("long.txt");
-  writeText(file,
+  writeFile(file,
             "23:59:58 (100): method 3;2098\n"
             "Longueur_wu;180\n"
             "Credit_cycle;7.000000;3\n"
@@ -322,7 +322,7 @@ TEST(ReportData, ValuesNoChartCanShowAreLeftOutAndCounted) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");
   std::string file = scratch.file("hostile.txt");
-  writeText(file, hostileReportFile(400));
+  writeFile(file, hostileReportFile(400));
   ASSERT_EQ(runTool({"check", file}).status, 0);
   ASSERT_EQ(runTool({"load", db, "hostile", file}).status, 0);
   std::vector<ReportTable> tables;
@@ -376,7 +376,7 @@ TEST(ReportData, WorkGrowsLinearlyWithTasksAndRestarts) {
     for (int size : {1000, 2000}) {
       ScratchDir scratch;
       std::string db = scratch.file("records.sqlite");
-      writeText(scratch.file("f.txt"), shape.make(size));
+      writeFile(scratch.file("f.txt"), shape.make(size));
       ToolResult load = runTool({"load", db, "r", scratch.file("f.txt")});
       ASSERT_EQ(load.status, 0) << load.standardError;
       sqlite3* handle = nullptr;

@@ -28,7 +28,7 @@ TEST(SqliteLoad, EveryLineOfRealFilesBecomesItsRows) {
     std::string path = sourceData(name);
     ToolResult load = runTool({"load", db, name, path});
     ASSERT_EQ(load.status, 0) << load.standardError;
-    EXPECT_EQ(rowsIn(db, name), expectedRows(readText(path)));
+    EXPECT_EQ(rowsIn(db, name), expectedRows(readFile(path)));
   }
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file"), 3);
   // Names arrive byte for byte, quotes, brackets and "|" included.
@@ -53,7 +53,7 @@ TEST(SqliteLoad, ReloadReplacesAndResultsStayApart) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");
   std::string path = sourceData("sandbox-8-cycles.txt");
-  std::map<std::string, long> once = expectedRows(readText(path));
+  std::map<std::string, long> once = expectedRows(readFile(path));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(runTool({"load", db, "r1", path}).status, 0);
   EXPECT_EQ(rowsIn(db), once);
   ASSERT_EQ(runTool({"load", db, "r2", path}).status, 0);
@@ -69,22 +69,22 @@ TEST(SqliteLoad, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");
   std::string good = sourceData("sandbox-8-cycles.txt");
-  std::string text = readText(good);
+  std::string text = readFile(good);
   std::string malformed = scratch.file("malformed.txt");
   // Line 20 of the real file loses its last field.
   size_t at = 0;
   for (int line = 1; line < 20; ++line) at = text.find('\n', at) + 1;
   size_t end = text.find('\n', at);
-  writeText(malformed, text.substr(0, text.rfind(';', end)) + text.substr(end));
+  writeFile(malformed, text.substr(0, text.rfind(';', end)) + text.substr(end));
   std::string longLine = scratch.file("long-line.txt");
-  writeText(longLine, text + "1797418302;conso|w;m;p;a|A;x;;" + std::string(10 << 20, '7') + "\n");
+  writeFile(longLine, text + "1797418302;conso|w;m;p;a|A;x;;" + std::string(10 << 20, '7') + "\n");
   std::string garbage = scratch.file("garbage.bin");
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919) % 256);
-  writeText(garbage, bytes);
+  writeFile(garbage, bytes);
 
   std::string huge = scratch.file("huge.txt");
-  writeText(huge, text + std::string(33 << 20, '\n'));
+  writeFile(huge, text + std::string(33 << 20, '\n'));
 
   struct Case {
     std::vector<std::string> files;
@@ -164,7 +164,7 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
   std::string big = scratch.file("big.txt");
   SyntheticPlan plan;
   plan.samples = 300;
-  writeText(big, syntheticResultFile(plan));
+  writeFile(big, syntheticResultFile(plan));
 
   // A reader holds the database, so the loader cannot commit: it is killed
   // while its transaction is open (its rollback journal exists). The
@@ -183,14 +183,14 @@ TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
     int pid = startTool({"load", db, result, big}, scratch.file("stderr"));
     struct stat info {};
     EXPECT_TRUE(waitFor([&] { return ::stat((db + "-journal").c_str(), &info) == 0; }, 60));
-    EXPECT_EQ(waitTool(pid, 0.5), -1000) << "the loader committed in spite of the reader";
+    EXPECT_EQ(waitChildUsage(pid, 0.5), -1000) << "the loader committed in spite of the reader";
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(waitTool(pid, 30), -SIGKILL);
+    EXPECT_EQ(waitChildUsage(pid, 30), -SIGKILL);
   }
   ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(reader);
   // The next connection rolls the killed transaction back from its journal.
-  EXPECT_EQ(rowsIn(db), expectedRows(readText(good)));
+  EXPECT_EQ(rowsIn(db), expectedRows(readFile(good)));
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE result_name = ?1", {"kept"}),
             1);
 }
@@ -206,9 +206,9 @@ TEST(SqliteLoad, LoadersAtOnceWaitForEachOther) {
     pids.push_back(startTool({"load", db, results[i], full}, scratch.file(std::to_string(i))));
   }
   for (size_t i = 0; i < pids.size(); ++i) {
-    EXPECT_EQ(waitTool(pids[i], 60), 0) << readText(scratch.file(std::to_string(i)));
+    EXPECT_EQ(waitChildUsage(pids[i], 60), 0) << readFile(scratch.file(std::to_string(i)));
   }
-  EXPECT_EQ(rowsIn(db), times(expectedRows(readText(full)), 3));
+  EXPECT_EQ(rowsIn(db), times(expectedRows(readFile(full)), 3));
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM schema_version"), 1);
 }
 
@@ -237,7 +237,7 @@ void restoreVersionOne(const std::string& db) {
   sqlite3* handle = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(handle, readText(sourceData("schema-1.sqlite.sql")).c_str(), nullptr,
+  EXPECT_EQ(sqlite3_exec(handle, readFile(sourceData("schema-1.sqlite.sql")).c_str(), nullptr,
                          nullptr, &error),
             SQLITE_OK)
       << (error ? error : "");
@@ -252,7 +252,7 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
   // The rows of the file it holds, as this version stores them (a series
   // record is one row since version 3).
   const std::map<std::string, long> before =
-      expectedRows(readText(sourceData("sandbox-8-cycles.txt")));
+      expectedRows(readFile(sourceData("sandbox-8-cycles.txt")));
   EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM conso_sample"), 8);
 
   // The report reads only its own version, and says how to bring it forward.
@@ -285,7 +285,7 @@ TEST(SqliteLoad, VersionOneDatabasesComeForwardWholeAndNewerOnesAreRefused) {
   ToolResult load = runTool({"load", other, "new", restarted});
   ASSERT_EQ(load.status, 0) << load.standardError;
   EXPECT_EQ(rowsIn(other, "v1_result"), before);
-  EXPECT_EQ(rowsIn(other, "new"), expectedRows(readText(restarted)));
+  EXPECT_EQ(rowsIn(other, "new"), expectedRows(readFile(restarted)));
 
   // A newer program's database is left alone.
   const std::string newer = scratch.file("newer.sqlite");

@@ -21,6 +21,7 @@
 #include "support/fake_rpc_server.h"
 #include "support/run_environment.h"
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -171,9 +172,9 @@ TEST(BadCheckpointCounter, AtTheTopOfItsRangeEndsTheTask) {
   FakeClockGuard guard{clock};
   runParams.guiRpcPort = unusedLoopbackPort();
   collectionState.CycleCounter = INT_MAX;
-  testing::internal::CaptureStderr();
+  beginCaptureStderr();
   bool final = settle();
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_TRUE(final);
   EXPECT_EQ(runParams.cycleCount, 180);
   EXPECT_NE(log.find("Erreur reception cc_status\n"), std::string::npos) << log;

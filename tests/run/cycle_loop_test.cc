@@ -85,7 +85,7 @@ class CycleLoop : public ::testing::Test {
 
 TEST_F(CycleLoop, FreshTaskStartsItsFirstCycleAtOnce) {
   runParams.cycleCount = 1;
-  resultAppend("Credit_cycle;7.000000;1\n");
+  resultWriterAppend(resultFile, "Credit_cycle;7.000000;1\n");
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 1u);
   EXPECT_EQ(script_.cycleStarts[0], start());
@@ -175,7 +175,7 @@ TEST_F(CycleLoop, FailedActiveRequestSkipsFinishedWorkButEndsTheCycle) {
   runParams.cycleLength = 0;
   runParams.cycleCount = 2;
   script_.activeRequestOk = false;
-  resultAppend("before\n");
+  resultWriterAppend(resultFile, "before\n");
   runCycleLoop();
   EXPECT_EQ(script_.finishedPasses, 0);
   EXPECT_EQ(collectionState.CycleCounter, 2);

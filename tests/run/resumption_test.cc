@@ -10,6 +10,7 @@
 #include "state/process.h"
 #include "support/fake_clock.h"
 #include "support/run_environment.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -90,9 +91,9 @@ TEST_F(Resumption, CacheComesBackByteForByte) {
 
 TEST_F(Resumption, CompletedTaskWithUnreachableClientRunsOneMoreCycle) {
   runParams.cycleCount = 0;  // a fresh task with nothing to do
-  testing::internal::CaptureStderr();
+  beginCaptureStderr();
   bool final = settle();
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_FALSE(final);
   EXPECT_EQ(runParams.cycleCount, 1);
   EXPECT_NE(log.find("Erreur reception cc_status\n"), std::string::npos) << log;

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_rpc_server.h"
 #include "support/run_environment.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ TEST_F(StatusCheck, SuspendedNetworkAddsOneCycleAtATime) {
   runParams.cycleCount = 2;
   server_.reply("get_cc_status", ccStatus(1));
   resumeAtCycle = 4;
-  testing::internal::CaptureStderr();
+  beginCaptureStderr();
   runCycleLoop();
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_EQ(collectionState.CycleCounter, 4);
   EXPECT_EQ(runParams.cycleCount, 4);
   EXPECT_EQ(countOf(log, "Activite reseau suspendue\n"), 2) << log;
@@ -82,9 +83,9 @@ TEST_F(StatusCheck, OnlyOwnTaskRunningAddsCyclesUntilAnotherRuns) {
   runParams.cycleCount = 1;
   collectionState.runMap["vantrel_1;d"] = 1.0;
   dropRunAtCycle = 3;
-  testing::internal::CaptureStderr();
+  beginCaptureStderr();
   runCycleLoop();
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_EQ(collectionState.CycleCounter, 3);
   EXPECT_EQ(countOf(log, "Aucun projet actif\n"), 2) << log;
 }
@@ -93,9 +94,9 @@ TEST_F(StatusCheck, UnreachableClientEndsTheRun) {
   runParams.cycleCount = 2;
   collectionState.runMap["vantrel_1;d"] = 1.0;  // would add a cycle if the client answered
   runParams.guiRpcPort = unusedLoopbackPort();
-  testing::internal::CaptureStderr();
+  beginCaptureStderr();
   runCycleLoop();
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = endCaptureStderr();
   EXPECT_EQ(collectionState.CycleCounter, 2);
   EXPECT_EQ(runParams.cycleCount, 2);
   EXPECT_EQ(countOf(log, "Erreur reception cc_status\n"), 1) << log;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,4 +88,44 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
   result.standardError = readFile(errFile);
   ::unlink(errFile.c_str());
   return result;
+}
+
+int startChild(const std::string& program, const std::vector<std::string>& arguments,
+               const ChildOptions& options) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (const std::string& name : options.removedVariables) ::unsetenv(name.c_str());
+  for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+  if (!options.errorFile.empty()) {
+    int fd = ::open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 2);
+      if (options.withOutput) ::dup2(fd, 1);
+    }
+  }
+  if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+    ::_exit(126);
+  }
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+int waitChildUsage(int pid, double timeoutSeconds, long* maxRssKib) {
+  int status = 0;
+  pid_t reaped = 0;
+  struct rusage usage {};
+  bool done = waitFor(
+      [&] {
+        reaped = ::wait4(pid, &status, WNOHANG, &usage);
+        return reaped != 0;
+      },
+      timeoutSeconds);
+  if (maxRssKib != nullptr) *maxRssKib = usage.ru_maxrss;
+  if (!done) return -1000;
+  return reaped == pid ? decodeStatus(status) : -1001;
 }

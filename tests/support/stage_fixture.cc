@@ -88,10 +88,6 @@ RESULT& StageFixture::addActive(const std::string& name) {
   return *result;
 }
 
-void StageFixture::beginCaptureStderr() { ::testing::internal::CaptureStderr(); }
-
-std::string StageFixture::endCaptureStderr() { return ::testing::internal::GetCapturedStderr(); }
-
 int StageFixture::countOf(const std::string& text, const std::string& piece) {
   int count = 0;
   for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;

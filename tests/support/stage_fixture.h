@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/stderr_capture.h"
 
 struct RESULT;
 
@@ -60,8 +61,6 @@ class StageFixture : public ::testing::Test {
   // Adds a result with this name to the client's active list.
   RESULT& addActive(const std::string& name);
 
-  static void beginCaptureStderr();
-  static std::string endCaptureStderr();
   static int countOf(const std::string& text, const std::string& piece);
 
   ScratchDir dir;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "support/scratch_dir.h"
 
@@ -37,4 +38,25 @@ StderrCapture::~StderrCapture() {
 std::string StderrCapture::text() const {
   std::fflush(stderr);
   return path_.empty() ? std::string() : readFile(path_);
+}
+
+namespace {
+
+std::unique_ptr<StderrCapture> stretchCapture;
+
+}  // namespace
+
+void beginCaptureStderr() {
+  if (stretchCapture != nullptr) ADD_FAILURE() << "standard error is captured already";
+  stretchCapture = std::make_unique<StderrCapture>();
+}
+
+std::string endCaptureStderr() {
+  if (stretchCapture == nullptr) {
+    ADD_FAILURE() << "standard error is not being captured";
+    return "";
+  }
+  std::string text = stretchCapture->text();
+  stretchCapture.reset();
+  return text;
 }

@@ -24,4 +24,9 @@ class StderrCapture {
   std::string path_;
 };
 
+// A StderrCapture over a stretch of a test: from begin to end, which gives
+// what was written and puts the original standard error back. Not nested.
+void beginCaptureStderr();
+std::string endCaptureStderr();
+
 #endif

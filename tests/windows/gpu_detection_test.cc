@@ -18,13 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string describe(const GpuRecord& gpu) {
-  char text[700];
-  std::snprintf(text, sizeof text, "%s;%d;%s;%d;%d;%d", gpu.vendor, gpu.deviceNum, gpu.name,
-                gpu.target, gpu.computeUnits, gpu.clockMHz);
-  return text;
-}
-
 const std::string absent = "Z:\\nonexistent\\vendor.dll";
 // OpenCL's calling convention on Windows (the only one on x86-64).
 #define CL_API_CALL __stdcall
@@ -46,7 +39,7 @@ Detection detect(const std::string& nvidia, const std::string& cal, const std::s
   GpuInventory inventory;
   Detection result;
   detectGpus(inventory, result.messages, libraries);
-  for (const GpuRecord& gpu : inventory) result.gpus.push_back(describe(gpu));
+  for (const GpuRecord& gpu : inventory) result.gpus.push_back(describeGpu(gpu));
   return result;
 }
 

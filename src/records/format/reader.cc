@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/record_formats.h"
 #include "records/format/record_line.h"
 
 namespace {
@@ -33,7 +34,8 @@ struct HeaderState {
 // "...text cut short12:01:02 (4242): method 3;2995": its offset in line, or
 // npos. Only the usual time-and-process prefix is looked for.
 size_t gluedHeader(std::string_view line, Record& record, std::string& reason) {
-  size_t method = line.rfind(" method 3;");
+  const std::string mark = std::string(" ") + format::Method::name + ";";
+  size_t method = line.rfind(mark);
   if (method == std::string_view::npos) return std::string_view::npos;
   size_t open = line.rfind(" (", method);
   if (open == std::string_view::npos || open < 9) return std::string_view::npos;

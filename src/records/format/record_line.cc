@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <vector>
+
+#include "format/record_formats.h"
 
 namespace {
 
@@ -145,7 +148,8 @@ bool validPrefix(std::string_view prefix) {
   return isInteger(prefix.substr(10, prefix.size() - 12));
 }
 
-LineMatch fieldCount(std::string& reason, const char* tag, size_t got, const char* expected) {
+LineMatch fieldCount(std::string& reason, const char* tag, size_t got,
+                     const std::string& expected) {
   reason =
       std::string(tag) + " record has " + std::to_string(got) + " fields, expected " + expected;
   return LineMatch::kMalformed;
@@ -153,10 +157,130 @@ LineMatch fieldCount(std::string& reason, const char* tag, size_t got, const cha
 
 LineMatch finish(const Builder& b) { return b.ok() ? LineMatch::kRecord : LineMatch::kMalformed; }
 
-// "%s method 3;%d" and "%s cycle%d": the two lines that begin like log lines.
+template <class R>
+constexpr bool hasKind(format::Kind kind) {
+  for (const format::Field& field : R::fields) {
+    if (field.kind == kind) return true;
+  }
+  return false;
+}
+
+// The field count a record's definition asks for, in the words of the
+// problem reported when a line has another.
+template <class R>
+std::string expectedFields() {
+  const std::string count = std::to_string(format::fileFieldCount<R>());
+  if (hasKind<R>(format::Kind::kFreeText) || hasKind<R>(format::Kind::kSeries)) {
+    return "at least " + count;
+  }
+  if (R::trailing) return count + " ending in \";\"";
+  static const char* const kOrdinals[] = {"first", "second",  "third",  "fourth", "fifth",
+                                          "sixth", "seventh", "eighth", "ninth",  "tenth"};
+  size_t at = format::firstFieldIndex<R>();
+  for (const format::Field& field : R::fields) {
+    if (field.kind == format::Kind::kStamp) continue;  // the line's first field
+    if (field.kind == format::Kind::kEmpty && at < 10) {
+      return count + " with an empty " + kOrdinals[at];
+    }
+    at += format::fileFieldsOf(field.kind);
+  }
+  return count;
+}
+
+// Whether the line has the fields the definition asks for: exactly their
+// count, or at least it where a free text or series takes the surplus, and
+// its always-empty fields empty.
+template <class R>
+bool fieldsFit(const Fields& f) {
+  constexpr size_t count = format::fileFieldCount<R>();
+  if (hasKind<R>(format::Kind::kFreeText) || hasKind<R>(format::Kind::kSeries)) {
+    return f.size() >= count;
+  }
+  if (f.size() != count) return false;
+  if (R::trailing && !f.back().empty()) return false;
+  size_t at = format::firstFieldIndex<R>();
+  for (const format::Field& field : R::fields) {
+    if (field.kind == format::Kind::kStamp) continue;  // the line's first field
+    if (field.kind == format::Kind::kEmpty && !f[at].empty()) return false;
+    at += format::fileFieldsOf(field.kind);
+  }
+  return true;
+}
+
+// Reads a record's fields in the order of its definition, one value per
+// column: a descriptor and an application name give several. A series is
+// left to series(). A free text takes the surplus fields of the line.
+template <class R>
+void readFields(const Fields& f, std::string_view workUnit, Builder& b) {
+  const size_t surplus = f.size() - format::fileFieldCount<R>();
+  size_t at = format::firstFieldIndex<R>();
+  for (const format::Field& field : R::fields) {
+    switch (field.kind) {
+      case format::Kind::kStamp:
+        b.integer(f[0], field.name);
+        break;
+      case format::Kind::kWorkUnit:
+        b.text(workUnit);
+        break;
+      case format::Kind::kLogPrefix:
+      case format::Kind::kSeries:
+        break;
+      case format::Kind::kInteger:
+        b.integer(f[at++], field.name);
+        break;
+      case format::Kind::kReal:
+        b.real(f[at++], field.name);
+        break;
+      case format::Kind::kOptionalReal:
+        b.optionalReal(f[at++], field.name);
+        break;
+      case format::Kind::kText:
+        b.text(f[at++]);
+        break;
+      case format::Kind::kOptionalText:
+        if (at < f.size() - (R::trailing ? 1 : 0)) {
+          b.text(f[at++]);
+        } else {
+          b.null();
+        }
+        break;
+      case format::Kind::kFreeText:
+        b.text(joined(f, at, at + surplus));
+        at += surplus + 1;
+        break;
+      case format::Kind::kAppName:
+        b.appAndFriendlyName(f[at++]);
+        break;
+      case format::Kind::kDescriptor:
+        b.descriptor(f, at);
+        at += 5;
+        break;
+      case format::Kind::kEmpty:
+        ++at;
+        break;
+    }
+  }
+}
+
+// A record whose fields are all read by readFields.
+template <class R>
+LineMatch readRecord(const Fields& f, RecordType type, Record& record, Builder& b,
+                     std::string& reason, std::string_view workUnit = {}) {
+  if (!fieldsFit<R>(f)) return fieldCount(reason, R::name, f.size(), expectedFields<R>());
+  record.type = type;
+  readFields<R>(f, workUnit, b);
+  return finish(b);
+}
+
+// The two lines that begin like log lines: "PREFIX method 3;N" and
+// "PREFIX cycleN".
 LineMatch parsePrefixed(std::string_view line, Record& record, Builder& b, std::string& reason) {
-  size_t method = line.find(" method 3;");
-  if (method != std::string_view::npos && line.find(';') == method + 9) {
+  static_assert(format::Method::shape == format::Shape::kPrefixed && !format::Method::glued);
+  static_assert(format::Cycle::shape == format::Shape::kPrefixed && format::Cycle::glued);
+  static_assert(std::size(format::Method::fields) == 2 && std::size(format::Cycle::fields) == 2);
+  const std::string methodMark = std::string(" ") + format::Method::name + ";";
+  size_t method = line.find(methodMark);
+  if (method != std::string_view::npos && line.find(';') == method + methodMark.size() - 1) {
     std::string_view prefix = line.substr(0, method);
     if (!validPrefix(prefix)) {
       reason =
@@ -165,81 +289,60 @@ LineMatch parsePrefixed(std::string_view line, Record& record, Builder& b, std::
     }
     record.type = RecordType::kMethod;
     b.text(prefix);
-    b.integer(line.substr(method + 10), "clock_mhz");
+    b.integer(line.substr(method + methodMark.size()), format::Method::fields[1].name);
     return finish(b);
   }
-  size_t cycle = line.rfind(" cycle");
+  const std::string cycleMark = std::string(" ") + format::Cycle::name;
+  size_t cycle = line.rfind(cycleMark);
   if (cycle == std::string_view::npos || line.find(';') != std::string_view::npos) {
     return LineMatch::kUnknownTag;
   }
   std::string_view prefix = line.substr(0, cycle);
-  std::string_view number = line.substr(cycle + 6);
+  std::string_view number = line.substr(cycle + cycleMark.size());
   if (!validPrefix(prefix) || !isInteger(number)) return LineMatch::kUnknownTag;
   record.type = RecordType::kCycle;
   b.text(prefix);
-  b.integer(number, "cycle");
+  b.integer(number, format::Cycle::fields[1].name);
   return finish(b);
 }
 
 LineMatch parseActiveTask(std::string_view text, Record& record, Builder& b, std::string& reason) {
+  using R = format::ActiveTask;
   Fields f = splitFields(text);
-  if (f.size() != 5 && f.size() != 6) return fieldCount(reason, "Activetask", f.size(), "5 or 6");
-  record.type = RecordType::kActiveTask;
-  b.descriptor(f, 0);
-  if (f.size() == 6) {
-    b.text(f[5]);
-  } else {
-    b.null();
+  constexpr size_t most = format::fileFieldCount<R>();  // the resources text is optional
+  if (f.size() != most - 1 && f.size() != most) {
+    return fieldCount(reason, R::name, f.size(),
+                      std::to_string(most - 1) + " or " + std::to_string(most));
   }
+  record.type = RecordType::kActiveTask;
+  readFields<R>(f, {}, b);
   return finish(b);
 }
 
 // Records without a time stamp, by their first field.
 LineMatch parseUnstamped(const Fields& f, Record& record, Builder& b, std::string& reason) {
   std::string_view head = f[0];
-  size_t n = f.size();
-  if (head == "Longueur_wu") {
-    if (n != 2) return fieldCount(reason, "Longueur_wu", n, "2");
-    record.type = RecordType::kLongueurWu;
-    b.integer(f[1], "seconds");
-  } else if (head == "Credit_cycle") {
-    if (n != 3) return fieldCount(reason, "Credit_cycle", n, "3");
-    record.type = RecordType::kCreditCycle;
-    b.real(f[1], "credit");
-    b.integer(f[2], "cycle_count");
-  } else if (head == "hostid") {
-    if (n != 2) return fieldCount(reason, "hostid", n, "2");
-    record.type = RecordType::kHostId;
-    b.integer(f[1], "hostid");
-  } else if (head == "p_model") {
-    if (n < 4) return fieldCount(reason, "p_model", n, "at least 4");
-    record.type = RecordType::kProcessorModel;
-    b.text(joined(f, 1, n - 3));
-    b.integer(f[n - 2], "client_cpus");
-    b.integer(f[n - 1], "host_cpus");
-  } else if (head == "edd") {
-    if (n < 3) return fieldCount(reason, "edd", n, "at least 3");
-    record.type = RecordType::kDisplayAdapter;
-    b.text(f[1]);
-    b.text(joined(f, 2, n - 1));
-  } else if (head == "GPU") {
-    if (n < 7) return fieldCount(reason, "GPU", n, "at least 7");
-    record.type = RecordType::kGpu;
-    b.text(f[1]);
-    b.integer(f[2], "device_num");
-    b.text(joined(f, 3, n - 4));
-    b.integer(f[n - 3], "target");
-    b.integer(f[n - 2], "compute_units");
-    b.integer(f[n - 1], "clock_mhz");
-  } else if (head == "projet") {
-    if (n < 3) return fieldCount(reason, "projet", n, "at least 3");
-    record.type = RecordType::kProjet;
-    b.text(f[1]);
-    b.text(joined(f, 2, n - 1));
-  } else {
-    return LineMatch::kUnknownTag;
+  if (head == format::LongueurWu::name) {
+    return readRecord<format::LongueurWu>(f, RecordType::kLongueurWu, record, b, reason);
   }
-  return finish(b);
+  if (head == format::CreditCycle::name) {
+    return readRecord<format::CreditCycle>(f, RecordType::kCreditCycle, record, b, reason);
+  }
+  if (head == format::HostId::name) {
+    return readRecord<format::HostId>(f, RecordType::kHostId, record, b, reason);
+  }
+  if (head == format::ProcessorModel::name) {
+    return readRecord<format::ProcessorModel>(f, RecordType::kProcessorModel, record, b, reason);
+  }
+  if (head == format::DisplayAdapter::name) {
+    return readRecord<format::DisplayAdapter>(f, RecordType::kDisplayAdapter, record, b, reason);
+  }
+  if (head == format::Gpu::name)
+    return readRecord<format::Gpu>(f, RecordType::kGpu, record, b, reason);
+  if (head == format::Projet::name) {
+    return readRecord<format::Projet>(f, RecordType::kProjet, record, b, reason);
+  }
+  return LineMatch::kUnknownTag;
 }
 
 // A series record: descriptor at f[first..first+4], then one field per
@@ -302,120 +405,114 @@ void series(const Fields& f, size_t first, Record& record, Builder& b) {
   b.text(joined(f, first + 5, f.size() - 1));
 }
 
-LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string& reason) {
+// A series record (its samples read by series()).
+template <class R>
+LineMatch readSeries(const Fields& f, RecordType type, Record& record, Builder& b,
+                     std::string& reason, std::string_view workUnit) {
+  static_assert(std::size(R::fields) >= 3 &&
+                R::fields[std::size(R::fields) - 2].kind == format::Kind::kDescriptor);
+  if (!fieldsFit<R>(f)) return fieldCount(reason, R::name, f.size(), expectedFields<R>());
+  record.type = type;
+  b.integer(f[0], R::fields[0].name);
+  if (R::shape == format::Shape::kUnitStamped) b.text(workUnit);
+  series(f, format::firstFieldIndex<R>(), record, b);
+  return finish(b);
+}
+
+// Written at identification with the input size alone and a ";" after it,
+// or completed with the plan class and final CPU time.
+LineMatch readDownload(const Fields& f, Record& record, Builder& b, std::string& reason) {
+  using R = format::Download;
+  static_assert(format::fileFieldCount<R>() == 7 && R::fields[4].kind == format::Kind::kText &&
+                R::fields[5].kind == format::Kind::kOptionalReal);
   size_t n = f.size();
+  bool open = n == 6 && f[5].empty();
+  if (!open && n != 7) return fieldCount(reason, R::name, n, "6 (ending in \";\") or 7");
+  if (!open) return readRecord<R>(f, RecordType::kDownload, record, b, reason);
+  record.type = RecordType::kDownload;
+  b.integer(f[0], R::fields[0].name);
+  b.text(f[2]);
+  b.appAndFriendlyName(f[3]);
+  b.real(f[4], R::fields[3].name);
+  b.null();
+  b.null();
+  return finish(b);
+}
+
+// The accounting's run records end with ";", the final phase's do not; a
+// resources text is never empty.
+LineMatch readRun(const Fields& f, Record& record, Builder& b, std::string& reason) {
+  static_assert(format::fileFieldCount<format::RunAccounted>() ==
+                format::fileFieldCount<format::RunFinal>() + 1);
+  constexpr size_t most = format::fileFieldCount<format::RunFinal>();
+  size_t n = f.size();
+  bool accounted = f[n - 1].empty();
+  size_t fixed = accounted ? n - 1 : n;  // fields up to the weight or resources
+  if (fixed != most - 1 && fixed != most) {
+    return fieldCount(reason, format::RunFinal::name, n,
+                      std::to_string(most - 1) + " to " + std::to_string(most + 1));
+  }
+  record.type = RecordType::kRun;
+  if (accounted) {
+    readFields<format::RunAccounted>(f, {}, b);
+  } else {
+    readFields<format::RunFinal>(f, {}, b);
+  }
+  b.integer(accounted ? "0" : "1", "final_phase");
+  return finish(b);
+}
+
+LineMatch parseStamped(const Fields& f, Record& record, Builder& b, std::string& reason) {
   std::string_view tag = f[1];
   std::string_view label = tag;
   std::string_view workUnit;
+  auto namesWorkUnit = [](std::string_view name) {
+    return name == format::Conso::name || name == format::Check::name ||
+           name == format::Duree::name;
+  };
   size_t bar = tag.find('|');
   if (bar != std::string_view::npos) {
     label = tag.substr(0, bar);
     workUnit = tag.substr(bar + 1);
-    if (label != "conso" && label != "check" && label != "duree") return LineMatch::kUnknownTag;
-  } else if (label == "conso" || label == "check" || label == "duree") {
+    if (!namesWorkUnit(label)) return LineMatch::kUnknownTag;
+  } else if (namesWorkUnit(label)) {
     reason = std::string(label) + " record without its work unit (\"" + std::string(label) + "|\")";
     return LineMatch::kMalformed;
   }
-  auto stamp = [&] { b.integer(f[0], "time"); };
 
-  if (label == "delai") {
-    if (n != 7 || !f[4].empty()) return fieldCount(reason, "delai", n, "7 with an empty fifth");
-    record.type = RecordType::kDelai;
-    stamp();
-    b.text(f[2]);
-    b.appAndFriendlyName(f[3]);
-    b.integer(f[5], "received");
-    b.integer(f[6], "deadline");
-  } else if (label == "resources") {
-    if (n != 9) return fieldCount(reason, "resources", n, "9");
-    record.type = RecordType::kResources;
-    stamp();
-    b.text(f[2]);
-    b.descriptor(f, 3);
-    b.text(f[8]);
-  } else if (label == "active_project") {
-    if (n != 7) return fieldCount(reason, "active_project", n, "7");
-    record.type = RecordType::kActiveProject;
-    stamp();
-    b.text(f[2]);
-    b.text(f[3]);
-    b.integer(f[4], "client_cpus");
-    b.integer(f[5], "clock_mhz");
-    b.text(f[6]);
-  } else if (label == "upload") {
-    if (n != 9) return fieldCount(reason, "upload", n, "9");
-    record.type = RecordType::kUpload;
-    stamp();
-    b.descriptor(f, 2);
-    b.real(f[7], "output_bytes");
-    b.optionalReal(f[8], "final_cpu_time");
-  } else if (label == "download") {
-    bool open = n == 6 && f[5].empty();
-    if (!open && n != 7) return fieldCount(reason, "download", n, "6 (ending in \";\") or 7");
-    record.type = RecordType::kDownload;
-    stamp();
-    b.text(f[2]);
-    b.appAndFriendlyName(f[3]);
-    b.real(f[4], "input_bytes");
-    if (open) {
-      b.null();
-      b.null();
-    } else {
-      b.text(f[5]);
-      b.optionalReal(f[6], "final_cpu_time");
-    }
-  } else if (label == "conso" || label == "check" || label == "occupation") {
-    const size_t first = 2;
-    if (n < first + 6) return fieldCount(reason, std::string(label).c_str(), n, "at least 8");
-    record.type = label == "conso"   ? RecordType::kConso
-                  : label == "check" ? RecordType::kCheck
-                                     : RecordType::kOccupation;
-    stamp();
-    if (label != "occupation") b.text(workUnit);
-    series(f, first, record, b);
-  } else if (label == "duree") {
-    if (n != 10 || !f[9].empty()) return fieldCount(reason, "duree", n, "10 ending in \";\"");
-    record.type = RecordType::kDuree;
-    stamp();
-    b.text(workUnit);
-    b.descriptor(f, 2);
-    b.optionalReal(f[7], "final_cpu_time");
-    b.optionalReal(f[8], "final_elapsed_time");
-  } else if (label == "run") {
-    // The accounting's records end with ";", the final phase's do not; a
-    // resources text is never empty.
-    bool accounted = f[n - 1].empty();
-    size_t fixed = accounted ? n - 1 : n;  // fields up to the weight or resources
-    if (fixed != 9 && fixed != 10) return fieldCount(reason, "run", n, "9 to 11");
-    record.type = RecordType::kRun;
-    stamp();
-    b.text(f[2]);
-    b.descriptor(f, 3);
-    b.integer(f[8], "weight");
-    if (fixed == 10) {
-      b.text(f[9]);
-    } else {
-      b.null();
-    }
-    b.integer(accounted ? "0" : "1", "final_phase");
-  } else if (label == "New_wu") {
-    if (n != 5) return fieldCount(reason, "New_wu", n, "5");
-    record.type = RecordType::kNewWu;
-    stamp();
-    b.text(f[2]);
-    b.appAndFriendlyName(f[3]);
-    b.integer(f[4], "count");
-  } else if (label == "Dl_app") {
-    if (n != 6 || !f[5].empty()) return fieldCount(reason, "Dl_app", n, "6 ending in \";\"");
-    record.type = RecordType::kDlApp;
-    stamp();
-    b.text(f[2]);
-    b.appAndFriendlyName(f[3]);
-    b.real(f[4], "app_bytes");
-  } else {
-    return LineMatch::kUnknownTag;
+  if (label == format::Delai::name) {
+    return readRecord<format::Delai>(f, RecordType::kDelai, record, b, reason);
   }
-  return finish(b);
+  if (label == format::Resources::name) {
+    return readRecord<format::Resources>(f, RecordType::kResources, record, b, reason);
+  }
+  if (label == format::ActiveProject::name) {
+    return readRecord<format::ActiveProject>(f, RecordType::kActiveProject, record, b, reason);
+  }
+  if (label == format::Upload::name) {
+    return readRecord<format::Upload>(f, RecordType::kUpload, record, b, reason);
+  }
+  if (label == format::Download::name) return readDownload(f, record, b, reason);
+  if (label == format::Conso::name) {
+    return readSeries<format::Conso>(f, RecordType::kConso, record, b, reason, workUnit);
+  }
+  if (label == format::Check::name) {
+    return readSeries<format::Check>(f, RecordType::kCheck, record, b, reason, workUnit);
+  }
+  if (label == format::Occupation::name) {
+    return readSeries<format::Occupation>(f, RecordType::kOccupation, record, b, reason, workUnit);
+  }
+  if (label == format::Duree::name) {
+    return readRecord<format::Duree>(f, RecordType::kDuree, record, b, reason, workUnit);
+  }
+  if (label == format::RunAccounted::name) return readRun(f, record, b, reason);
+  if (label == format::NewWu::name) {
+    return readRecord<format::NewWu>(f, RecordType::kNewWu, record, b, reason);
+  }
+  if (label == format::DlApp::name) {
+    return readRecord<format::DlApp>(f, RecordType::kDlApp, record, b, reason);
+  }
+  return LineMatch::kUnknownTag;
 }
 
 }  // namespace
@@ -471,9 +568,11 @@ LineMatch parseRecordLine(std::string_view line, Record& record, std::string& re
   record.values.clear();
   reason.clear();
   Builder b(record, reason);
-  constexpr std::string_view kActiveTask = "Activetask\t";
-  if (line.substr(0, kActiveTask.size()) == kActiveTask) {
-    return parseActiveTask(line.substr(kActiveTask.size()), record, b, reason);
+  static_assert(format::ActiveTask::shape == format::Shape::kTabbed);
+  const std::string_view name = format::ActiveTask::name;
+  if (line.substr(0, name.size()) == name && line.size() > name.size() &&
+      line[name.size()] == '\t') {
+    return parseActiveTask(line.substr(name.size() + 1), record, b, reason);
   }
   Fields f = splitFields(line);
   if (f.size() >= 2 && isInteger(f[0])) return parseStamped(f, record, b, reason);

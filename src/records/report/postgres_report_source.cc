@@ -4,9 +4,7 @@
 // which PUBLIC may by default) is enough.
 #include <libpq-fe.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "records/database/postgres_session.h"
