@@ -165,13 +165,13 @@ TEST_F(Postgres, BadInputIsRejectedWithItsLineAndLoadsNothing) {
 TEST_F(Postgres, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
   ScratchDir scratch;
   std::string good = sourceData("sandbox-8-cycles.txt");
-  std::string text = readText(good);
+  std::string text = readFile(good);
   std::string malformed = scratch.file("malformed.txt");
-  writeText(malformed, text + "1797418302;conso|w\n");
+  writeFile(malformed, text + "1797418302;conso|w\n");
   std::string list = "bad " + malformed + "\n";
   const int goodCount = 70;
   for (int i = 0; i < goodCount; ++i) list += "r" + std::to_string(i) + " " + good + "\n";
-  writeText(scratch.file("list"), list);
+  writeFile(scratch.file("list"), list);
   for (int run = 0; run < 2; ++run) {
     ToolResult load = runTool({"load", server_.url, "--batch", scratch.file("list")});
     EXPECT_EQ(load.status, 1) << load.standardError;

@@ -171,10 +171,10 @@ TEST_F(PostgresReport, WorkGrowsLinearlyWithFiles) {
       plan.hostId = 100000 + made % 20;
       plan.start = 1700000000 + 10800LL * (made / 20);
       std::string path = scratch.file("f" + std::to_string(made) + ".txt");
-      writeText(path, syntheticResultFile(plan));
+      writeFile(path, syntheticResultFile(plan));
       list += "r" + std::to_string(made) + " " + path + "\n";
     }
-    writeText(scratch.file("list"), list);
+    writeFile(scratch.file("list"), list);
     ToolResult load = runTool({"load", server_.url, "--batch", scratch.file("list")});
     ASSERT_EQ(load.status, 0) << load.standardError;
     work.push_back(reportWork(conn));

@@ -118,9 +118,9 @@ TEST(SqliteLoad, BadInputIsRejectedWithItsLineAndLoadsNothing) {
 TEST(SqliteLoad, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
   ScratchDir scratch;
   std::string good = sourceData("sandbox-8-cycles.txt");
-  std::string text = readText(good);
+  std::string text = readFile(good);
   std::string malformed = scratch.file("malformed.txt");
-  writeText(malformed, text + "1797418302;conso|w\n");
+  writeFile(malformed, text + "1797418302;conso|w\n");
   std::string goodLines;
   const int goodCount = 70;
   for (int i = 0; i < goodCount; ++i) goodLines += "r" + std::to_string(i) + " " + good + "\n";
@@ -139,7 +139,7 @@ TEST(SqliteLoad, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
     SCOPED_TRACE(c.extra);
     std::string db = scratch.file("batch" + std::to_string(c.status) + ".sqlite");
     std::string list = scratch.file("list" + std::to_string(c.status));
-    writeText(list, c.extra + goodLines);
+    writeFile(list, c.extra + goodLines);
     for (int run = 0; run < (c.status == 0 ? 2 : 1); ++run) {
       ToolResult load = runTool({"load", db, "--batch", list});
       EXPECT_EQ(load.status, c.status) << load.standardError;
@@ -150,7 +150,7 @@ TEST(SqliteLoad, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
     }
   }
   std::string list = scratch.file("not-a-list");
-  writeText(list, "r1\n");
+  writeFile(list, "r1\n");
   ToolResult refused = runTool({"load", scratch.file("x.sqlite"), "--batch", list});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.standardError.find("line 1: not \"RESULT_NAME FILE\""), std::string::npos);
