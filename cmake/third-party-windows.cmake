@@ -21,10 +21,15 @@ set(BOINC_WINDOWS_SOURCES
 list(TRANSFORM BOINC_WINDOWS_SOURCES PREPEND "${BOINC_SOURCE_DIR}/")
 
 add_library(boinc_windows STATIC ${BOINC_WINDOWS_SOURCES})
-# Third-party code: built with its own defines and without our warnings.
+# Third-party code: built with its own defines and without our warnings. The
+# defines are BOINC's own, for its files only: its headers compile without
+# them (under MinGW they set what they need), so Vantrel's files include them
+# and see none. The Windows version the build targets (Windows 7) is the whole
+# build's, so that the system headers declare the same on both sides.
 target_compile_options(boinc_windows PRIVATE -w --include "${BOINC_SOURCE_DIR}/version.h")
-target_compile_definitions(boinc_windows PUBLIC
-  MINGW_WIN32 HAVE_STRCASECMP _WIN32 WIN32 _WIN32_WINNT=0x0601 _MT BOINC NODB _CONSOLE)
+target_compile_definitions(boinc_windows PRIVATE
+  MINGW_WIN32 HAVE_STRCASECMP _WIN32 WIN32 _MT BOINC NODB _CONSOLE)
+target_compile_definitions(boinc_windows PUBLIC _WIN32_WINNT=0x0601)
 target_include_directories(boinc_windows SYSTEM PUBLIC
   "${BOINC_SOURCE_DIR}" "${BOINC_SOURCE_DIR}/lib" "${BOINC_SOURCE_DIR}/api"
   "${BOINC_SOURCE_DIR}/win_build")

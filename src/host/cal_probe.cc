@@ -28,7 +28,6 @@ CalDeviceGetAttribs calDeviceGetAttribs = nullptr;
 
 void probeCal(const char* libraryName, std::vector<CalGpu>& gpus, ProbeMessages& messages) {
   void* library = platform::loadLibrary(libraryName);
-  if (library == nullptr) library = platform::loadLibrary(libraryName);
   if (library == nullptr) {
     addProbeMessage(messages, "No ATI library found.\n");
     return;

@@ -11,6 +11,7 @@
 #include "state/collection_state.h"
 #include "state/process.h"
 
+
 namespace {
 
 void writeDisplayAdapters() {
@@ -51,8 +52,7 @@ bool runHostStage() {
   }
 
   resultRecord<format::HostId>(hostValues().hostIdSeen);
-  resultRecord<format::ProcessorModel>(hostValues().processorModel, hostValues().clientCpuCount,
-                                       hostValues().hostCpuCount);
+  resultRecord<format::ProcessorModel>(hostValues().processorModel, hostValues().clientCpuCount, hostValues().hostCpuCount);
   writeDisplayAdapters();
   resultFlush();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/gpu_detection.h"
+#include "platform/platform.h"
 
 struct HostValues {
   // The processor model (empty until the host stage ran in this process), the
@@ -24,7 +25,7 @@ struct HostValues {
 
   // Where the host stage finds the display adapters; tests point it at a fake
   // sysfs tree.
-  const char* displayAdapterRoot = "/sys/bus/pci/devices";
+  const char* displayAdapterRoot = platform::pciDevicesRoot;
 };
 
 // The process's one instance (held by the run control).

@@ -1,6 +1,5 @@
 #include "observe/directories.h"
 
-#include <filesys.h>
 #include <url.h>
 
 #include <algorithm>
@@ -29,14 +28,13 @@ std::string projectDirectory(const std::string& masterUrl) {
 bool slotDirectorySize(const std::string& slotText, std::string& kibText) {
   std::string directory;
   if (platform::currentDirectory(&directory) != 0) return false;
-  std::replace(directory.begin(), directory.end(), '\\', '/');
   std::string::size_type slash = directory.rfind('/');
   if (slash == std::string::npos) return false;
   std::string slot = directory.substr(0, slash) + "/" + slotText;
 
   // An unreadable or missing directory counts as empty.
   double bytes = 0;
-  dir_size(slot.c_str(), bytes, true);
+  platform::directorySize(slot.c_str(), &bytes);
   kibText = shortDecimalText(bytes * 0.0009765625);
   return true;
 }

@@ -1,11 +1,10 @@
 #include "observe/input_size.h"
 
-#include <filesys.h>
-
 #include <pugixml.hpp>
 
 #include "client/state_document.h"
 #include "output/log.h"
+#include "platform/platform.h"
 #include "state/collection_state.h"
 
 bool measureInputSize(const std::string& workUnitName, const std::string& projectDir,
@@ -18,7 +17,7 @@ bool measureInputSize(const std::string& workUnitName, const std::string& projec
     std::string path = projectDir + "/" + file.child_value("file_name");
     if (collectionState().fileMap.count(path) != 0) continue;
     double size = 0;
-    if (file_size(path.c_str(), size) != 0) {
+    if (platform::fileSize(path.c_str(), &size) != 0) {
       logLine("%s Erreur assignation taille wu\n", logPrefix());
       return false;
     }

@@ -1,11 +1,10 @@
 #include "observe/output_files.h"
 
-#include <filesys.h>
-
 #include <vector>
 
 #include "client/client_state.h"
 #include "output/numbers.h"
+#include "platform/platform.h"
 #include "state/collection_state.h"
 #include "state/process.h"
 
@@ -34,7 +33,7 @@ void sweepOutputFiles(int (*complete)(std::string resultName)) {
       std::string key = fileKey(result, i);
       std::string path = dir->second + "/" + key;
       double size = 0.0;
-      if (file_size(path.c_str(), size) == 0) {
+      if (platform::fileSize(path.c_str(), &size) == 0) {
         sum += size;
         state.sizeFileResultMap[key] = size;
         last = i + 1;

@@ -1,32 +1,40 @@
 #include "output/result_writer.h"
 
+#include <error_numbers.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "output/format_text.h"
 #include "output/log.h"
+#include "platform/platform.h"
+
 
 namespace {
-// MFILE's own printf formats through a fixed-size scratch buffer and would
-// cut long records (the series of a long task); format here and hand MFILE
-// the finished bytes.
+
+// Records of any length are formatted whole (the series of a long task).
 void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
   resultWriterAppendText(writer, formatTextV(format, args));
 }
+
 }  // namespace
 
 void resultWriterAppendText(ResultWriter& writer, const std::string& line) {
   if (line.empty()) return;
-  writer.file.write(line.data(), 1, line.size());
+  writer.buffer += line;
   writer.unflushed = true;
 }
 
 int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
-  int code = writer.file.open(path, mode);
-  writer.isOpen = code == 0;
+  // A writer opened again (tests reuse the process-wide one) lets go of the
+  // file it held; what it still buffered belonged to that file.
+  if (writer.file != nullptr) platform::closeFile(writer.file);
+  writer.file = platform::openFile(path, mode);
+  writer.isOpen = writer.file != nullptr;
+  writer.buffer.clear();
   writer.unflushed = false;
-  return code;
+  return writer.isOpen ? 0 : ERR_FOPEN;
 }
 
 void resultWriterAppend(ResultWriter& writer, const char* format, ...) {
@@ -39,12 +47,20 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...) {
 int resultWriterFlush(ResultWriter& writer) {
   if (!writer.isOpen || !writer.unflushed) return 0;
   writer.unflushed = false;
-  return writer.file.flush();
+  std::string pending;
+  pending.swap(writer.buffer);
+  if (platform::writeFile(writer.file, pending.data(), pending.size()) != 0) return ERR_FWRITE;
+  if (platform::flushFile(writer.file) != 0) return ERR_FFLUSH;
+  if (platform::syncFile(writer.file) != 0) return ERR_FSYNC;
+  return 0;
 }
 
 void resultWriterClose(ResultWriter& writer) {
   if (!writer.isOpen) return;
-  writer.file.close();
+  int code = resultWriterFlush(writer);
+  if (code != 0) logLine("%s Erreur ecriture resultat: %d\n", logPrefix(), code);
+  platform::closeFile(writer.file);
+  writer.file = nullptr;
   writer.isOpen = false;
   writer.unflushed = false;
 }

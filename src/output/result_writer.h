@@ -1,17 +1,17 @@
-// The result file: records are formatted into a memory buffer (BOINC's MFILE)
-// and reach the disk only when flushed, so a crash loses exactly the records
-// formatted since the last flush.
+// The result file: records are formatted into a memory buffer and reach the
+// disk only when flushed, so a crash loses exactly the records formatted since
+// the last flush.
 #ifndef VANTREL_OUTPUT_RESULT_WRITER_H
 #define VANTREL_OUTPUT_RESULT_WRITER_H
 
-#include <mfile.h>
-
+#include <cstdio>
 #include <string>
 
 #include "format/record_text.h"
 
 struct ResultWriter {
-  MFILE file;
+  std::FILE* file = nullptr;  // opened and written through the platform layer
+  std::string buffer;         // the records formatted since the last flush
   bool isOpen = false;
   bool unflushed = false;  // records formatted since the last flush
 };
@@ -20,8 +20,9 @@ struct ResultWriter {
 ResultWriter& resultFile();
 
 // Opens the file with mode "wb" (fresh task: emptied) or "ab" (resumed task:
-// records appended after the earlier ones). Returns 0, or the BOINC code -108
-// when the file cannot be opened (errno then tells why).
+// records appended after the earlier ones), with an empty buffer. Returns 0,
+// or the BOINC code -108 when the file cannot be opened (errno then tells
+// why).
 [[nodiscard]] int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
 // Formats text into the buffer. Records of any length are kept whole.
@@ -32,10 +33,10 @@ void resultWriterAppend(ResultWriter& writer, const char* format, ...)
 void resultWriterAppendText(ResultWriter& writer, const std::string& line);
 
 // Writes the whole buffer with one write, empties the buffer whatever the
-// outcome, and forces the file to disk only when the write was complete. With
-// nothing formatted since the last flush the file is left alone: a cycle
-// flushes at several points, and a sync with nothing new costs the host a
-// disk write for nothing.
+// outcome, and forces the file to the storage device (on every system) only
+// when the write was complete. With nothing formatted since the last flush the
+// file is left alone: a cycle flushes at several points, and a sync with
+// nothing new costs the host a disk write for nothing.
 // Returns 0, or the BOINC error code of the step that failed.
 [[nodiscard]] int resultWriterFlush(ResultWriter& writer);
 

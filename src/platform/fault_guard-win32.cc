@@ -55,14 +55,10 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
   if (outcome == 0) return EXCEPTION_CONTINUE_SEARCH;
   faultOutcome = outcome;
   CONTEXT* context = exception->ContextRecord;
-#if defined(__x86_64__)
-  // Below the faulting frame, aligned as at a function's entry.
+  // Below the faulting frame, aligned as at a function's entry. The Windows
+  // build is x86-64 only (cmake/mingw-w64-x86_64.cmake).
   context->Rsp = ((context->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;
   context->Rip = reinterpret_cast<DWORD64>(&jumpBack);
-#else
-  context->Esp = ((context->Esp - 256) & ~static_cast<DWORD>(15)) - 4;
-  context->Eip = reinterpret_cast<DWORD>(&jumpBack);
-#endif
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,6 +12,13 @@ int pathInfo(const char* path, PathInfo* info) {
   if (::stat(path, &status) != 0) return errno;
   info->isDirectory = S_ISDIR(status.st_mode);
   info->size = info->isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
+  return 0;
+}
+
+int syncFile(std::FILE* file) {
+  while (::fsync(::fileno(file)) != 0) {
+    if (errno != EINTR) return errno;  // EINTR: the BOINC runtime's timer signal
+  }
   return 0;
 }
 

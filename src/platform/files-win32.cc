@@ -1,4 +1,7 @@
+#include <io.h>
 #include <windows.h>
+
+#include <cerrno>
 
 #include "platform/errors-win32.h"
 #include "platform/platform.h"
@@ -16,6 +19,13 @@ int pathInfo(const char* path, PathInfo* info) {
   info->size = info->isDirectory ? 0
                                  : (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                        static_cast<std::uint64_t>(data.nFileSizeLow);
+  return 0;
+}
+
+int syncFile(std::FILE* file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  if (!::FlushFileBuffers(handle)) return errnoFromWindowsError(::GetLastError());
   return 0;
 }
 

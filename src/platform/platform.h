@@ -6,7 +6,9 @@
 #ifndef VANTREL_PLATFORM_PLATFORM_H
 #define VANTREL_PLATFORM_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,9 @@ void setClockOverride(const ClockOverride* clock);
 
 int processId();
 
-// The working directory; returns 0, or a system error number.
+// The working directory, with "/" between its parts on every system (Windows
+// gives backslashes; both work there as separators): callers cut and join it as a
+// POSIX path. Returns 0, or a system error number.
 int currentDirectory(std::string* directory);
 
 // Logical processors of the host (at least 1).
@@ -73,6 +77,53 @@ struct PathInfo {
 // Reads what a path is without opening it, so a file the BOINC client holds
 // open is never disturbed. Returns 0, or a system error number (ENOENT...).
 int pathInfo(const char* path, PathInfo* info);
+
+// The size of a file in bytes, as BOINC's library reads it (a stat). Returns
+// 0, or nonzero when the path cannot be read (*bytes then unchanged).
+int fileSize(const char* path, double* bytes);
+
+// The bytes of all files below a directory, subdirectories included, as
+// BOINC's library adds them up; an entry that cannot be read adds nothing.
+// Returns 0, or nonzero when the directory cannot be listed (*bytes then 0).
+int directorySize(const char* path, double* bytes);
+
+// The names in a directory, "." and ".." left out, in the system's order.
+// Returns 0, or nonzero when the directory cannot be listed (names then empty).
+int listDirectory(const char* path, std::vector<std::string>* names);
+
+// The physical path of one of the task's files by its logical name, as the
+// BOINC client links it into the slot; a name that is not linked stays
+// itself. Returns 0, or BOINC's error code (physicalPath then holds the
+// logical name).
+int resolveFileName(const char* logicalName, char* physicalPath, int size);
+
+// ---- files written in steps -----------------------------------------------------
+
+// Opens a stream with an fopen mode ("rb", "wb", "ab"...), as BOINC's runtime
+// opens the files of a task: a file opened for reading that does not exist
+// fails at once; an open that fails is tried again, on Windows for a few
+// seconds (a virus scanner or indexer may hold the file), on POSIX a few
+// times when a signal interrupted it; the descriptor is not inherited by child
+// processes. Returns nullptr on failure, with errno telling why.
+std::FILE* openFile(const char* path, const char* mode);
+
+// Hands size bytes to the stream in one write. Returns 0, or a system error
+// number when fewer were taken (EIO when the stream gives no reason).
+int writeFile(std::FILE* file, const void* data, std::size_t size);
+
+// Pushes what the stream holds to the system (fflush). Returns 0, or a system
+// error number (EIO when the stream gives no reason).
+int flushFile(std::FILE* file);
+
+// Pushes what the system holds of the file to the storage device: fsync on
+// POSIX, FlushFileBuffers on Windows (the C runtime's fflush stops at the
+// system's cache there). Call flushFile first. Returns 0, or a system error
+// number.
+int syncFile(std::FILE* file);
+
+// Closes a stream opened by openFile. Returns 0, or a system error number
+// (a deferred write error may surface here).
+int closeFile(std::FILE* file);
 
 // ---- shared libraries ---------------------------------------------------------
 
@@ -164,6 +215,9 @@ int renameFile(const char* from, const char* to);
 int removeFile(const char* path);
 // ---- display adapters ---------------------------------------------------------
 
+// Where a Linux system lists its PCI devices in sysfs.
+constexpr const char* pciDevicesRoot = "/sys/bus/pci/devices";
+
 // A display adapter as Windows' adapter enumeration describes it, so that the
 // project reads the same fields from every platform.
 struct DisplayAdapter {
@@ -183,7 +237,7 @@ struct DisplayAdapter {
 // subsystem or revision file reads as 0. Returns 0, or a
 // system error number when the root cannot be listed (adapters then empty).
 int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
-                        const char* sysfsRoot = "/sys/bus/pci/devices");
+                        const char* sysfsRoot = pciDevicesRoot);
 
 // ---- other processes ----------------------------------------------------------
 // Files named after the process that writes them (scratch files) are left

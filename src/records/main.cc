@@ -2,6 +2,8 @@
 //
 //   vantrel-records check FILE...
 //   vantrel-records load DATABASE RESULT_NAME FILE...
+//   vantrel-records load DATABASE --batch LIST      (LIST: "RESULT_NAME FILE"
+//                                                   lines; "-" for stdin)
 //   vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID
 //   vantrel-records --error N WU_NAME WU_ID BATCH_ID
 //   vantrel-records migrate DATABASE
@@ -30,6 +32,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: vantrel-records check FILE...\n"
                "       vantrel-records load DATABASE RESULT_NAME FILE...\n"
+               "       vantrel-records load DATABASE --batch LIST"
+               "  (LIST: lines \"RESULT_NAME FILE\", - for stdin)\n"
                "       vantrel-records load DATABASE --error N WU_NAME WU_ID BATCH_ID\n"
                "       vantrel-records --error N WU_NAME WU_ID BATCH_ID"
                "  (database from VANTREL_RECORDS_DATABASE or ../vantrel-records.conf)\n"
@@ -63,6 +67,24 @@ int errorForm(const std::string& database, const std::vector<std::string>& args)
   return recordError(database, report);
 }
 
+// The list is the administrator's, read whole before the first load.
+int batchForm(const std::string& database, const std::string& list) {
+  std::FILE* in = list == "-" ? stdin : std::fopen(list.c_str(), "r");
+  if (in == nullptr) {
+    std::fprintf(stderr, "vantrel-records: %s: cannot be opened\n", list.c_str());
+    return kExitUsage;
+  }
+  std::vector<BatchEntry> entries;
+  std::string error;
+  bool read = readBatchList(in, entries, error);
+  if (in != stdin) std::fclose(in);
+  if (!read) {
+    std::fprintf(stderr, "vantrel-records: %s: %s\n", list.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  return loadBatch(database, entries);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +94,9 @@ int main(int argc, char** argv) {
   }
   if (args.size() >= 3 && args[0] == "load" && args[2] == "--error") {
     return errorForm(args[1], {args.begin() + 3, args.end()});
+  }
+  if (args.size() == 4 && args[0] == "load" && args[2] == "--batch") {
+    return batchForm(args[1], args[3]);
   }
   if (args.size() >= 4 && args[0] == "load") {
     return loadResult(args[1], args[2], {args.begin() + 3, args.end()});

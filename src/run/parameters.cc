@@ -32,8 +32,6 @@ void parseOptions(int argc, const char* const* argv, RunParameters& params) {
 
 std::string findDataDirectory(const std::string& workingDirectory) {
   std::string path = workingDirectory;
-  for (char& c : path)
-    if (c == '\\') c = '/';
   for (int cut = 0; cut < 2; ++cut) {
     std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos) path.erase(slash);

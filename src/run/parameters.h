@@ -12,8 +12,9 @@
 // value; anything else is ignored, and so is an option without a value.
 void parseOptions(int argc, const char* const* argv, RunParameters& params);
 
-// The client's data directory two levels above a slot working directory, with
-// backslashes turned into "/": C:\ProgramData\BOINC\slots\3 -> C:/ProgramData/BOINC.
+// The client's data directory two levels above a slot working directory, as
+// platform::currentDirectory gives it ("/" on every system):
+// C:/ProgramData/BOINC/slots/3 -> C:/ProgramData/BOINC.
 std::string findDataDirectory(const std::string& workingDirectory);
 
 // The project's cache file, "<project dir>/cache". The client hands the

@@ -1,7 +1,5 @@
 #include "run/resumption.h"
 
-#include <filesys.h>
-
 #include "platform/platform.h"
 #include "run/parameters.h"
 #include "run/status_check.h"
@@ -16,10 +14,10 @@ void restoreCache() {
   removeStaleCacheTemporaries(runParams().cacheFilePath);
   // Binary: a text-mode read on Windows would drop a carriage return before a
   // line feed and end the file at a byte 0x1a, both of which names may hold.
-  FILE* cache = boinc_fopen(runParams().cacheFilePath.c_str(), "rb");
+  FILE* cache = platform::openFile(runParams().cacheFilePath.c_str(), "rb");
   if (cache != nullptr) {
     loadCache(cache);
-    std::fclose(cache);
+    platform::closeFile(cache);
   }
   state.runStartTime = platform::unixTime();
   if (state.lastNewWu == 0) state.lastNewWu = state.runStartTime;

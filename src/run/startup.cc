@@ -1,7 +1,6 @@
 #include "run/startup.h"
 
 #include <boinc_api.h>
-#include <filesys.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,24 +66,23 @@ void runTask(int argc, char** argv) {
     runParams().clientDataDir = clientDataDirectory();
   }
 
-  boinc_resolve_filename("out", runParams().resultPath, sizeof runParams().resultPath);
-  boinc_resolve_filename("checkpoint", runParams().checkpointPath,
-                         sizeof runParams().checkpointPath);
+  platform::resolveFileName("out", runParams().resultPath, sizeof runParams().resultPath);
+  platform::resolveFileName("checkpoint", runParams().checkpointPath,
+                            sizeof runParams().checkpointPath);
 
   runParams().cacheFilePath =
-      runParams().testMode
-          ? std::string("cache")
-          : projectCachePath(runParams().initData.project_dir, runParams().resultPath);
+      runParams().testMode ? std::string("cache")
+                         : projectCachePath(runParams().initData.project_dir, runParams().resultPath);
 
   // Binary, like the cache: read as written on every system.
-  FILE* checkpoint = boinc_fopen(runParams().checkpointPath, "rb");
+  FILE* checkpoint = platform::openFile(runParams().checkpointPath, "rb");
   if (checkpoint != nullptr) {
     code = resultWriterOpen(resultFile(), runParams().resultPath, "ab");
     int openErrno = errno;
     // The checkpoint is read even when the result file failed, as the resumed
     // task's members must be restored before anything else looks at them.
     restoreCheckpoint(checkpoint);
-    std::fclose(checkpoint);
+    platform::closeFile(checkpoint);
     if (code != 0) failResultOpen(code, openErrno);
   } else {
     code = resultWriterOpen(resultFile(), runParams().resultPath, "wb");

@@ -1,8 +1,5 @@
 #include "state/checkpoint.h"
 
-#include <boinc_api.h>
-#include <filesys.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,17 +57,14 @@ void removeStaleCacheTemporaries(const std::string& cachePath) {
   std::string::size_type slash = cachePath.rfind('/');
   std::string directory = slash == std::string::npos ? "." : cachePath.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? cachePath : cachePath.substr(slash + 1);
-  DIRREF listing = dir_open(directory.c_str());
-  if (listing == nullptr) return;
+  std::vector<std::string> names;
+  if (platform::listDirectory(directory.c_str(), &names) != 0) return;
   std::vector<std::string> stale;
-  char entry[1024];
-  while (dir_scan(entry, listing, sizeof entry) == 0) {
-    std::string name = entry;
+  for (const std::string& name : names) {
     int owner = scratchOwner(name, base);
     if (owner == 0 || owner == platform::processId() || platform::processExists(owner)) continue;
     stale.push_back(name);
   }
-  dir_close(listing);
   std::string prefix = slash == std::string::npos ? "" : directory;
   for (const std::string& file : stale) platform::removeFile((prefix + file).c_str());
 }
@@ -81,7 +75,7 @@ std::string cacheTemporaryPath(const std::string& cachePath) {
 
 int saveCheckpoint() {
   char checkpointPath[512];
-  boinc_resolve_filename("checkpoint", checkpointPath, sizeof checkpointPath);
+  platform::resolveFileName("checkpoint", checkpointPath, sizeof checkpointPath);
   int result = replaceFile(kCheckpointTemporary, checkpointPath, checkpointText(collectionState()));
   if (result != 0) return result;
 

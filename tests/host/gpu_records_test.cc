@@ -59,8 +59,7 @@ class GpuRecords : public ::testing::Test {
     noLibraries.openCl = absent.c_str();
   }
   void TearDown() override {
-    resultFile().file.close();
-    resultFile().isOpen = false;
+    resultWriterClose(resultFile());
     resetProcessState();
     clientLink().lastFailedRequestTime = 0;
     hostValues().gpuInventory.clear();

@@ -31,7 +31,7 @@ TEST(ResultWriter, AppendModeKeepsEarlierRecordsAndFreshModeEmpties) {
   EXPECT_EQ(readFile(dir.file("out")), "old\nnew\n");
   ResultWriter fresh;
   ASSERT_EQ(resultWriterOpen(fresh, dir.file("out").c_str(), "wb"), 0);
-  fresh.file.flush();
+  resultWriterClose(fresh);
   EXPECT_EQ(readFile(dir.file("out")), "");
 }
 

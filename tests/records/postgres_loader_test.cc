@@ -161,6 +161,27 @@ TEST_F(Postgres, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   EXPECT_EQ(rowsIn(), expectedRows(readFile(good)));
 }
 
+// A batch crosses its commits; each result has its own verdict.
+TEST_F(Postgres, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
+  ScratchDir scratch;
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  std::string text = readFile(good);
+  std::string malformed = scratch.file("malformed.txt");
+  writeFile(malformed, text + "1797418302;conso|w\n");
+  std::string list = "bad " + malformed + "\n";
+  const int goodCount = 70;
+  for (int i = 0; i < goodCount; ++i) list += "r" + std::to_string(i) + " " + good + "\n";
+  writeFile(scratch.file("list"), list);
+  for (int run = 0; run < 2; ++run) {
+    ToolResult load = runTool({"load", server_.url, "--batch", scratch.file("list")});
+    EXPECT_EQ(load.status, 1) << load.standardError;
+    EXPECT_NE(load.standardError.find("result bad not loaded: malformed file"), std::string::npos);
+    EXPECT_EQ(rowsIn(""), times(expectedRows(text), goodCount));
+    EXPECT_EQ(rowsIn("r69"), expectedRows(text));
+    EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE result_name = 'bad'"), 0);
+  }
+}
+
 TEST_F(Postgres, LoaderKilledInsideItsTransactionLeavesNothing) {
   std::string good = sourceData("sandbox-8-cycles.txt");
   ASSERT_EQ(runTool({"load", server_.url, "kept", good}).status, 0);

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "postgres_server.h"
 #include "records/format/exit_codes.h"
 #include "records/report/report_json.h"
+#include "records/report/report_queries.h"
 #include "records/report/report_source.h"
 #include "records_test_support.h"
+#include "synthetic_result.h"
 
 namespace {
 
@@ -100,6 +103,85 @@ TEST_F(PostgresReport, ValuesNoChartCanShowGiveTheSameDataAsSqlite) {
   EXPECT_NE(json.find("\"new_tasks\"],\"rows\":[[\"P\",\"app\",\"App\",20803,1.844674407e+19]"),
             std::string::npos)
       << json.substr(json.find("\"new_work\""), 200);
+}
+
+// The rows every node of a plan (EXPLAIN ANALYZE, JSON) produced or read and
+// dropped, over all its loops: the work of a statement, whatever the time.
+long long rowsWorked(const std::string& plan) {
+  long long total = 0;
+  long long rows = 0;
+  long long loops = 0;
+  auto valueAfter = [&](size_t at) { return std::atoll(plan.c_str() + plan.find(':', at) + 1); };
+  for (size_t at = plan.find('"'); at != std::string::npos; at = plan.find('"', at + 1)) {
+    if (plan.compare(at, 14, "\"Actual Rows\":") == 0) rows = valueAfter(at);
+    if (plan.compare(at, 15, "\"Actual Loops\":") == 0) {
+      loops = valueAfter(at);
+      total += rows * loops;
+    }
+    // Per loop, as the rows are.
+    if (plan.compare(at, 17, "\"Rows Removed by ") == 0) total += valueAfter(at) * loops;
+  }
+  return total;
+}
+
+// The rows worked by the report's preparation and queries over what is in
+// the database now, in one transaction rolled back.
+long long reportWork(PGconn* conn) {
+  long long total = 0;
+  std::vector<std::string> statements = reportPreparation(Dialect::kPostgres);
+  for (const ReportQuery& query : reportQueries(Dialect::kPostgres)) {
+    statements.push_back(query.sql);
+  }
+  PQclear(PQexec(conn, "BEGIN"));
+  for (const std::string& sql : statements) {
+    bool explained = sql.rfind("SELECT", 0) == 0 || sql.rfind("WITH", 0) == 0 ||
+                     sql.rfind("INSERT", 0) == 0 || sql.rfind("DELETE", 0) == 0 ||
+                     (sql.rfind("CREATE TEMP TABLE", 0) == 0 && sql.find(" AS") < sql.find('('));
+    std::vector<const char*> none(sql.find("$1") != std::string::npos ? 5 : 0, nullptr);
+    PGresult* result =
+        PQexecParams(conn, ((explained ? "EXPLAIN (ANALYZE, FORMAT JSON) " : "") + sql).c_str(),
+                     static_cast<int>(none.size()), nullptr, none.data(), nullptr, nullptr, 0);
+    ExecStatusType status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        << PQerrorMessage(conn) << sql;
+    if (explained && status == PGRES_TUPLES_OK) total += rowsWorked(PQgetvalue(result, 0, 0));
+    PQclear(result);
+  }
+  PQclear(PQexec(conn, "ROLLBACK"));
+  return total;
+}
+
+// PostgreSQL gathers no statistics on temporary tables by itself: a table of
+// the report's left without them (the parameters' row: a narrowing taken to
+// keep a few rows of thousands) turned a join into a scan per row, work that
+// grows with the square of the files; counted at N and 2N files of many
+// hosts.
+TEST_F(PostgresReport, WorkGrowsLinearlyWithFiles) {
+  ScratchDir scratch;
+  std::vector<long long> work;
+  std::string list;
+  int made = 0;
+  PGconn* conn = PQconnectdb(server_.url.c_str());
+  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+  for (int files : {100, 200}) {
+    for (; made < files; ++made) {
+      SyntheticPlan plan;
+      plan.cycles = 12;
+      plan.samples = 10;
+      plan.hostId = 100000 + made % 20;
+      plan.start = 1700000000 + 10800LL * (made / 20);
+      std::string path = scratch.file("f" + std::to_string(made) + ".txt");
+      writeFile(path, syntheticResultFile(plan));
+      list += "r" + std::to_string(made) + " " + path + "\n";
+    }
+    writeFile(scratch.file("list"), list);
+    ToolResult load = runTool({"load", server_.url, "--batch", scratch.file("list")});
+    ASSERT_EQ(load.status, 0) << load.standardError;
+    work.push_back(reportWork(conn));
+  }
+  PQfinish(conn);
+  EXPECT_LT(static_cast<double>(work[1]) / static_cast<double>(work[0]), 2.6)
+      << work[0] << " then " << work[1];
 }
 
 TEST_F(PostgresReport, ThePageFromAUrlAndItsFailures) {

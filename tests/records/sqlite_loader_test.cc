@@ -113,6 +113,49 @@ TEST(SqliteLoad, BadInputIsRejectedWithItsLineAndLoadsNothing) {
   EXPECT_EQ(rowsIn(db), expectedRows(text));
 }
 
+// A batch crosses its commits (more results than one transaction takes);
+// each result has its own verdict, and loading the batch again replaces it.
+TEST(SqliteLoad, BatchLoadsEachWholeResultAndPassesOverTheOthers) {
+  ScratchDir scratch;
+  std::string good = sourceData("sandbox-8-cycles.txt");
+  std::string text = readFile(good);
+  std::string malformed = scratch.file("malformed.txt");
+  writeFile(malformed, text + "1797418302;conso|w\n");
+  std::string goodLines;
+  const int goodCount = 70;
+  for (int i = 0; i < goodCount; ++i) goodLines += "r" + std::to_string(i) + " " + good + "\n";
+  struct Case {
+    std::string extra;  // list lines besides the good results
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, ""},
+      {"bad " + malformed + "\n", 1, "result bad not loaded: malformed file"},
+      {"gone " + scratch.file("missing.txt") + "\nbad " + malformed + "\n", 3,
+       "result gone not loaded: file not readable now"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    std::string db = scratch.file("batch" + std::to_string(c.status) + ".sqlite");
+    std::string list = scratch.file("list" + std::to_string(c.status));
+    writeFile(list, c.extra + goodLines);
+    for (int run = 0; run < (c.status == 0 ? 2 : 1); ++run) {
+      ToolResult load = runTool({"load", db, "--batch", list});
+      EXPECT_EQ(load.status, c.status) << load.standardError;
+      EXPECT_NE(load.standardError.find(c.message), std::string::npos) << load.standardError;
+      EXPECT_EQ(rowsIn(db), times(expectedRows(text), goodCount));
+      EXPECT_EQ(rowsIn(db, "r69"), expectedRows(text));
+      EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM result_file WHERE result_name = 'bad'"), 0);
+    }
+  }
+  std::string list = scratch.file("not-a-list");
+  writeFile(list, "r1\n");
+  ToolResult refused = runTool({"load", scratch.file("x.sqlite"), "--batch", list});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.standardError.find("line 1: not \"RESULT_NAME FILE\""), std::string::npos);
+}
+
 TEST(SqliteLoad, KilledLoadLeavesNothingOfItsResult) {
   ScratchDir scratch;
   std::string db = scratch.file("records.sqlite");

@@ -91,8 +91,8 @@ TEST_P(DataDirectory, TwoLevelsAboveTheSlot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataDirectory,
-    ::testing::Values(DirectoryCase{"C:\\ProgramData\\BOINC\\slots\\3", "C:/ProgramData/BOINC"},
-                      DirectoryCase{"D:\\BOINC\\slots\\12", "D:/BOINC"},
+    ::testing::Values(DirectoryCase{"C:/ProgramData/BOINC/slots/3", "C:/ProgramData/BOINC"},
+                      DirectoryCase{"D:/BOINC/slots/12", "D:/BOINC"},
                       DirectoryCase{"/var/lib/boinc-client/slots/0", "/var/lib/boinc-client"},
                       DirectoryCase{"noseparator", "noseparator"},
                       DirectoryCase{"one/level", "one"}));

@@ -62,6 +62,7 @@ TEST(WindowsPlatform, ProcessFacts) {
   std::string directory;
   ASSERT_EQ(platform::currentDirectory(&directory), 0);
   EXPECT_EQ(fs::path(directory), fs::current_path());
+  EXPECT_EQ(directory.find('\\'), std::string::npos) << directory;
   EXPECT_GE(platform::logicalProcessorCount(), 1);
   unsigned hardware = std::thread::hardware_concurrency();
   if (hardware > 0) {

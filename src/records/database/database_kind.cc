@@ -6,12 +6,16 @@
 
 namespace {
 
-constexpr DatabaseKind kSqlite = {Dialect::kSqlite,    true,
-                                  loadIntoSqlite,      recordRejectionInSqlite,
-                                  recordErrorInSqlite, migrateSqlite};
-constexpr DatabaseKind kPostgres = {Dialect::kPostgres,    false,
-                                    loadIntoPostgres,      recordRejectionInPostgres,
-                                    recordErrorInPostgres, migratePostgres};
+constexpr DatabaseKind kSqlite = {
+    Dialect::kSqlite,    true,         loadIntoSqlite, loadBatchIntoSqlite, recordRejectionInSqlite,
+    recordErrorInSqlite, migrateSqlite};
+constexpr DatabaseKind kPostgres = {Dialect::kPostgres,
+                                    false,
+                                    loadIntoPostgres,
+                                    loadBatchIntoPostgres,
+                                    recordRejectionInPostgres,
+                                    recordErrorInPostgres,
+                                    migratePostgres};
 
 }  // namespace
 

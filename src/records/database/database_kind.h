@@ -16,6 +16,7 @@ struct DatabaseKind {
   // Each returns an ExitCode and has written the reason of a failure to
   // stderr (sqlite_loader.h, postgres_loader.h).
   int (*load)(const std::string& database, const LoadRequest& request);
+  int (*loadBatch)(const std::string& database, const NextRequest& next);
   int (*recordRejection)(const std::string& database, const Rejection& rejection);
   int (*recordError)(const std::string& database, const ErrorReport& report);
   int (*migrate)(const std::string& database);

@@ -62,6 +62,49 @@ int loadResult(const std::string& database, const std::string& resultName,
   return kExitMalformed;
 }
 
+int loadBatch(const std::string& database, const std::vector<BatchEntry>& entries) {
+  size_t next = 0;
+  size_t loaded = 0;
+  size_t unavailable = 0;
+  size_t malformed = 0;
+  NextRequest source = [&](LoadRequest& request) {
+    while (next < entries.size()) {
+      const BatchEntry& entry = entries[next++];
+      request = LoadRequest{};
+      request.resultName = entry.resultName;
+      Rejection rejection;
+      Reading reading = readFiles({entry.path}, request, rejection);
+      if (reading == Reading::kWhole) {
+        ++loaded;
+        return true;
+      }
+      if (reading == Reading::kMalformed) {
+        ++malformed;
+        std::fprintf(stderr, "vantrel-records: result %s not loaded: malformed file\n",
+                     entry.resultName.c_str());
+      } else {
+        ++unavailable;
+        std::fprintf(stderr, "vantrel-records: result %s not loaded: file not readable now\n",
+                     entry.resultName.c_str());
+      }
+    }
+    return false;
+  };
+  int code = databaseKind(database).loadBatch(database, source);
+  if (code != kExitOk) {
+    std::fprintf(stderr, "vantrel-records: batch stopped at result %zu of %zu\n", next,
+                 entries.size());
+    return code;
+  }
+  if (unavailable > 0 || malformed > 0) {
+    std::fprintf(stderr,
+                 "vantrel-records: %zu results loaded, %zu not readable now, %zu malformed\n",
+                 loaded, unavailable, malformed);
+  }
+  if (unavailable > 0) return kExitTransient;
+  return malformed > 0 ? kExitMalformed : kExitOk;
+}
+
 int assimilateResult(const std::string& database, const std::string& resultName, int64_t wuId,
                      const std::vector<std::string>& paths) {
   LoadRequest request;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/database/batch_list.h"
 #include "records/database/load_request.h"
 
 // Reads every file first: a file that cannot be read now (or is missing)
@@ -16,6 +17,16 @@
 // what an earlier load of it left, and returns an ExitCode.
 int loadResult(const std::string& database, const std::string& resultName,
                const std::vector<std::string>& paths);
+
+// Loads many results of one file each, entries in order, a few dozen
+// (kBatchResultsPerCommit) in each transaction: one synced commit for
+// them all instead of one per result. Each result has its own verdict: one
+// that cannot be read now or is malformed is told on stderr and left out,
+// and the others are loaded. A failure of the database stops the batch,
+// keeping what it committed before; loading the batch again replaces that.
+// Returns the database's failure, else kExitTransient if a file could not be
+// read now, else kExitMalformed if one was malformed, else kExitOk.
+int loadBatch(const std::string& database, const std::vector<BatchEntry>& entries);
 
 // The assimilator's load: like loadResult, but a result with a malformed or
 // missing file is recorded as rejected (its first problem, in

@@ -4,6 +4,7 @@
 #define VANTREL_RECORDS_LOAD_REQUEST_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct LoadRequest {
   int64_t wuId = kUnknownId;
   std::vector<LoadedFile> files;
 };
+
+// The results of a batch load, one at a time: fills request with the next
+// result to load (its files read and well formed) and returns true, or
+// returns false when there is none left. A result that is not whole is
+// passed over by the source, which tells why.
+using NextRequest = std::function<bool(LoadRequest& request)>;
+
+// Results a batch load commits together: one synced commit for this many,
+// and no more of the batch to load again after a failure.
+constexpr size_t kBatchResultsPerCommit = 64;
 
 // A result that reached the assimilator without a well-formed file: what
 // is kept of it instead of its rows.

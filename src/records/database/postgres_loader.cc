@@ -333,6 +333,28 @@ int loadIntoPostgres(const std::string& url, const LoadRequest& request) {
                        [&](const PostgresSession& s) { return loadInTransaction(s, request); });
 }
 
+int loadBatchIntoPostgres(const std::string& url, const NextRequest& next) {
+  PostgresConnection conn;
+  PostgresSession s{};
+  int code = connect(url, conn, s);
+  if (code == kExitOk) code = ensureSchema(s);
+  LoadRequest request;
+  bool more = code == kExitOk && next(request);
+  while (more && code == kExitOk) {
+    code = run(s, "BEGIN", "BEGIN");
+    for (size_t n = 0; more && code == kExitOk && n < kBatchResultsPerCommit; ++n) {
+      code = loadInTransaction(s, request);
+      if (code == kExitOk) more = next(request);
+    }
+    if (code != kExitOk) {
+      PQclear(PQexec(s.conn, "ROLLBACK"));
+      return code;
+    }
+    code = run(s, "COMMIT", "COMMIT");
+  }
+  return code;
+}
+
 int recordRejectionInPostgres(const std::string& url, const Rejection& rejection) {
   return inTransaction(url, [&](const PostgresSession& s) {
     const std::vector<std::string> name = {asUtf8(rejection.resultName)};

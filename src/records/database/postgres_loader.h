@@ -14,6 +14,9 @@
 // Both return an ExitCode and have written the reason of a failure to
 // stderr, naming the database without its password.
 int loadIntoPostgres(const std::string& url, const LoadRequest& request);
+// The results next gives, kBatchResultsPerCommit in each transaction; a
+// failure rolls back the transaction it happened in.
+int loadBatchIntoPostgres(const std::string& url, const NextRequest& next);
 // Replaces whatever the result had with its rejection.
 int recordRejectionInPostgres(const std::string& url, const Rejection& rejection);
 int recordErrorInPostgres(const std::string& url, const ErrorReport& report);

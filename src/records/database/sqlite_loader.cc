@@ -259,14 +259,19 @@ int prepareInserts(sqlite3* db, const std::string& path, std::vector<SqliteState
   return kExitOk;
 }
 
-int loadInTransaction(sqlite3* db, const std::string& path, const LoadRequest& request) {
-  std::vector<SqliteStatement> inserts;
-  int code = prepareInserts(db, path, inserts);
-  if (code == kExitOk) code = deleteResult(db, path, request.resultName);
+int loadRows(sqlite3* db, const std::string& path, const LoadRequest& request,
+             std::vector<SqliteStatement>& inserts) {
+  int code = deleteResult(db, path, request.resultName);
   for (size_t i = 0; i < request.files.size() && code == kExitOk; ++i) {
     code = insertFile(db, path, request, static_cast<int>(i), request.files[i], inserts);
   }
   return code;
+}
+
+int loadInTransaction(sqlite3* db, const std::string& path, const LoadRequest& request) {
+  std::vector<SqliteStatement> inserts;
+  int code = prepareInserts(db, path, inserts);
+  return code == kExitOk ? loadRows(db, path, request, inserts) : code;
 }
 
 // Runs work inside one write transaction: all of it or nothing.
@@ -289,6 +294,29 @@ int inTransaction(const std::string& path, Work work) {
 
 int loadIntoSqlite(const std::string& path, const LoadRequest& request) {
   return inTransaction(path, [&](sqlite3* db) { return loadInTransaction(db, path, request); });
+}
+
+int loadBatchIntoSqlite(const std::string& path, const NextRequest& next) {
+  SqliteDatabase db;
+  int code = openDatabase(path, db);
+  if (code == kExitOk) code = ensureSchema(db.get(), path);
+  std::vector<SqliteStatement> inserts;
+  if (code == kExitOk) code = prepareInserts(db.get(), path, inserts);
+  LoadRequest request;
+  bool more = code == kExitOk && next(request);
+  while (more && code == kExitOk) {
+    code = execute(db.get(), path, "BEGIN IMMEDIATE");
+    for (size_t n = 0; more && code == kExitOk && n < kBatchResultsPerCommit; ++n) {
+      code = loadRows(db.get(), path, request, inserts);
+      if (code == kExitOk) more = next(request);
+    }
+    if (code != kExitOk) {
+      sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      return code;
+    }
+    code = execute(db.get(), path, "COMMIT");
+  }
+  return code;
 }
 
 int recordRejectionInSqlite(const std::string& path, const Rejection& rejection) {

@@ -11,6 +11,9 @@
 
 // Both return an ExitCode and have written the reason of a failure to stderr.
 int loadIntoSqlite(const std::string& path, const LoadRequest& request);
+// The results next gives, kBatchResultsPerCommit in each transaction; a
+// failure rolls back the transaction it happened in.
+int loadBatchIntoSqlite(const std::string& path, const NextRequest& next);
 // Replaces whatever the result had with its rejection.
 int recordRejectionInSqlite(const std::string& path, const Rejection& rejection);
 int recordErrorInSqlite(const std::string& path, const ErrorReport& report);

@@ -66,6 +66,15 @@ std::vector<std::string> preparation(Dialect dialect) {
       "CREATE TEMP TABLE report_params (host BIGINT, project TEXT, app TEXT, t_from BIGINT, "
       "t_to BIGINT)",
       "INSERT INTO report_params VALUES ($1, $2, $3, $4, $5)",
+      // The plans need the tables' sizes and rough distinct counts, not fine
+      // histograms: a sample of 3,000 rows instead of 30,000 (the tasks'
+      // ANALYZE took a quarter of a 1,400-file report, and its sample grows
+      // with the tables up to that size).
+      dialect == Dialect::kPostgres ? "SET LOCAL default_statistics_target = 10" : "",
+      // Its one row, and which parameters are NULL: without them, a
+      // narrowing by report_params is taken to keep a few rows of
+      // thousands, and a join after it becomes a scan per row.
+      analyzed(dialect, "report_params"),
       "CREATE TEMP TABLE report_left (what TEXT, count BIGINT)",
       R"(CREATE TEMP TABLE report_host AS
   SELECT f.file_id, coalesce(h.hostid, -1) AS hostid

@@ -20,8 +20,6 @@ int socketStartup() {
 
 int processId() { return static_cast<int>(::GetCurrentProcessId()); }
 
-// Returned as Windows gives it, with backslashes: the callers that cut the
-// path turn them into "/" themselves.
 int currentDirectory(std::string* directory) {
   std::vector<char> buffer(4096);
   DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
@@ -33,6 +31,9 @@ int currentDirectory(std::string* directory) {
     if (length == 0 || length >= buffer.size()) return errnoFromWindowsError(::GetLastError());
   }
   directory->assign(buffer.data(), length);
+  for (char& c : *directory) {
+    if (c == '\\') c = '/';
+  }
   return 0;
 }
 
