@@ -10,7 +10,6 @@
 #include "output/log.h"
 #include "platform/platform.h"
 
-
 namespace {
 
 // Records of any length are formatted whole (the series of a long task).

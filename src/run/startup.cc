@@ -71,8 +71,9 @@ void runTask(int argc, char** argv) {
                             sizeof runParams().checkpointPath);
 
   runParams().cacheFilePath =
-      runParams().testMode ? std::string("cache")
-                         : projectCachePath(runParams().initData.project_dir, runParams().resultPath);
+      runParams().testMode
+          ? std::string("cache")
+          : projectCachePath(runParams().initData.project_dir, runParams().resultPath);
 
   // Binary, like the cache: read as written on every system.
   FILE* checkpoint = platform::openFile(runParams().checkpointPath, "rb");
