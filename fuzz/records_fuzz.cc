@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "records/format/check.h"
-#include "records/format/exit_codes.h"
-#include "records/format/reader.h"
-#include "records/format/record_line.h"
-#include "records/format/record_types.h"
+#include "records/reading/check.h"
+#include "records/reading/exit_codes.h"
+#include "records/reading/reader.h"
+#include "records/reading/record_line.h"
+#include "records/reading/record_types.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "records/database/descriptors.h"
 #include "records/database/schema.h"
-#include "records/format/reader.h"
-#include "records/format/text_encoding.h"
+#include "records/reading/reader.h"
+#include "records/reading/text_encoding.h"
 #include "synthetic_result.h"
 
 namespace {

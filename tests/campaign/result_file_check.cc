@@ -3,7 +3,7 @@
 #include <set>
 
 #include "format/record_formats.h"
-#include "records/format/record_line.h"
+#include "records/reading/record_line.h"
 
 namespace {
 

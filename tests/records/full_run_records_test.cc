@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "daemon_harness.h"
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 #include "records_test_support.h"
 
 namespace {

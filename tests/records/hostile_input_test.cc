@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "records/format/exit_codes.h"
-#include "records/format/reader.h"
-#include "records/format/record_line.h"
+#include "records/reading/exit_codes.h"
+#include "records/reading/reader.h"
+#include "records/reading/record_line.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 

@@ -7,7 +7,7 @@
 
 #include "postgres_server.h"
 #include "records/database/schema.h"
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 #include "records_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Whole files: process starts kept apart, the host block's free text, cut
 // last lines, and every fault reported with its line number.
-#include "records/format/reader.h"
+#include "records/reading/reader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "format/record_text.h"
-#include "records/format/record_line.h"
+#include "records/reading/record_line.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One line at a time: every record type the application writes, with the
 // names it meets in real files, and the faults a line can have.
-#include "records/format/record_line.h"
+#include "records/reading/record_line.h"
 
 #include <gtest/gtest.h>
 

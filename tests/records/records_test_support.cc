@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 
 int startTool(const std::vector<std::string>& args, const std::string& errorFile) {
   ChildOptions options;

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "postgres_server.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 #include "records/report/report_json.h"
 #include "records/report/report_queries.h"
 #include "records/report/report_source.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 #include "records/report/report_json.h"
 #include "records/report/report_options.h"
 #include "records/report/report_queries.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "records/database/schema.h"
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 #include "records_test_support.h"
 #include "synthetic_result.h"
 

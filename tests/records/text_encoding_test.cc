@@ -1,4 +1,4 @@
-#include "records/format/text_encoding.h"
+#include "records/reading/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "records/daemons/daemon_config.h"
 #include "records/database/load.h"
-#include "records/format/check.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/check.h"
+#include "records/reading/exit_codes.h"
 
 namespace {
 

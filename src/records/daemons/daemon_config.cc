@@ -7,7 +7,7 @@
 
 #include "records/database/database_kind.h"
 #include "records/database/database_url.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 
 namespace {
 

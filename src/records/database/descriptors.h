@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "records/format/reader.h"
+#include "records/reading/reader.h"
 
 struct FileDescriptors {
   std::vector<int64_t> idOf;  // per record of the file: its descriptor_id, 0 for none

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "records/database/database_kind.h"
-#include "records/format/check.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/check.h"
+#include "records/reading/exit_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "records/format/reader.h"
+#include "records/reading/reader.h"
 
 struct LoadedFile {
   std::string path;

@@ -12,8 +12,8 @@
 #include "records/database/postgres_session.h"
 #include "records/database/schema.h"
 #include "records/database/task_summary.h"
-#include "records/format/exit_codes.h"
-#include "records/format/text_encoding.h"
+#include "records/reading/exit_codes.h"
+#include "records/reading/text_encoding.h"
 
 namespace {
 

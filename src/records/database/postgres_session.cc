@@ -6,7 +6,7 @@
 
 #include "records/database/database_url.h"
 #include "records/database/schema.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 
 int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSession& session) {
   session.name = printableUrl(url);

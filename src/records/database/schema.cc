@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "records/database/task_summary.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 
 constexpr int kSchemaVersion = 4;
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 
 namespace {
 

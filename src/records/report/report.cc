@@ -7,7 +7,7 @@
 
 #include "records/database/database_kind.h"
 #include "records/database/schema.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 #include "records/report/output_file.h"
 #include "records/report/report_json.h"
 #include "records/report/report_page.h"

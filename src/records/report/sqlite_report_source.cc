@@ -9,7 +9,7 @@
 
 #include "records/database/schema.h"
 #include "records/database/sqlite_database.h"
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 #include "records/report/report_queries.h"
 #include "records/report/report_source.h"
 

@@ -1,4 +1,4 @@
-#include "records/format/reader.h"
+#include "records/reading/reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "format/record_formats.h"
-#include "records/format/record_line.h"
+#include "records/reading/record_line.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "records/format/check.h"
+#include "records/reading/check.h"
 
 #include <cstdio>
 
-#include "records/format/exit_codes.h"
+#include "records/reading/exit_codes.h"
 
 void reportProblems(const std::string& path, const ResultFile& file) {
   for (const Problem& problem : file.problems) {

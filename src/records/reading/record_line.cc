@@ -1,4 +1,4 @@
-#include "records/format/record_line.h"
+#include "records/reading/record_line.h"
 
 #include <charconv>
 #include <cmath>

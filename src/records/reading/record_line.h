@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 
 enum class LineMatch {
   kRecord,      // record.type, values and samples are set

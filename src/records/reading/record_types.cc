@@ -1,4 +1,4 @@
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/format/reader.h"
+#include "records/reading/reader.h"
 
 // Writes one "file:line: reason" line per problem of file to stderr.
 void reportProblems(const std::string& path, const ResultFile& file);

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/format/record_types.h"
+#include "records/reading/record_types.h"
 
 constexpr size_t kMaxLineBytes = 4u << 20;
 // A 3-hour run writes about half a MiB; the records of a file take a few
