@@ -247,6 +247,26 @@ int listDisplayAdapters(std::vector<DisplayAdapter>* adapters,
 // Whether a process with this id exists, whoever owns it.
 bool processExists(int pid);
 
+// ---- whole files read with a bound ----------------------------------------------
+// A file from outside (an uploaded result) is read whole only when it is a
+// regular file no larger than a bound: a FIFO with no writer would block the
+// open and the reads for ever, and a device or an ever-growing file would
+// grow the text without end. The open does not wait.
+
+enum class WholeFileStatus {
+  kRead = 0,         // text holds the whole file
+  kMissing = 1,      // no such file (or a path through a non-folder); error set
+  kUnavailable = 2,  // cannot be opened or read now; error holds the reason
+  kFolder = 3,       // a folder
+  kNotRegular = 4,   // a FIFO, socket or device
+  kTooLarge = 5,     // more than maxBytes (text is then empty)
+};
+
+// Reads path into text. The bound is checked against the size before the
+// first read and again while reading (the file may grow meanwhile).
+[[nodiscard]] WholeFileStatus readRegularFile(const char* path, std::size_t maxBytes,
+                                              std::string* text, std::string* error);
+
 }  // namespace platform
 
 #endif

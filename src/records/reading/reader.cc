@@ -1,14 +1,10 @@
 #include "records/reading/reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "format/record_formats.h"
+#include "platform/platform.h"
 #include "records/reading/record_line.h"
 
 namespace {
@@ -128,52 +124,24 @@ void readResultText(std::string_view text, ResultFile& file) {
 
 int readResultFile(const std::string& path, ResultFile& file, std::string& error) {
   file = ResultFile();
-  // Opened without waiting (a FIFO with no writer would block the open, and
-  // its reads for ever), then refused unless it is a regular file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int openErrno = errno;
-    error = std::strerror(openErrno);
-    return openErrno == ENOENT || openErrno == ENOTDIR ? kReadMissing : kReadUnavailable;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return kReadUnavailable;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    addProblem(file, 0,
-               S_ISDIR(info.st_mode) ? "a folder, not a result file"
-                                     : "not a regular file (a FIFO, socket or device)");
-    return kReadNotAFile;
-  }
-  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
-    ::close(fd);
-    addProblem(file, 0, "larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes");
-    return kReadTooLarge;
-  }
   std::string text;
-  text.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
+  switch (platform::readRegularFile(path.c_str(), kMaxFileBytes, &text, &error)) {
+    case platform::WholeFileStatus::kRead:
+      break;
+    case platform::WholeFileStatus::kMissing:
+      return kReadMissing;
+    case platform::WholeFileStatus::kUnavailable:
       return kReadUnavailable;
-    }
-    if (got == 0) break;
-    if (text.size() + static_cast<size_t>(got) > kMaxFileBytes) {
-      ::close(fd);
+    case platform::WholeFileStatus::kFolder:
+      addProblem(file, 0, "a folder, not a result file");
+      return kReadNotAFile;
+    case platform::WholeFileStatus::kNotRegular:
+      addProblem(file, 0, "not a regular file (a FIFO, socket or device)");
+      return kReadNotAFile;
+    case platform::WholeFileStatus::kTooLarge:
       addProblem(file, 0, "larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes");
       return kReadTooLarge;
-    }
-    text.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   readResultText(text, file);
   return kReadOk;
 }
