@@ -26,20 +26,15 @@ RunEnvironment::RunEnvironment() {
   if (error) ADD_FAILURE() << "cannot enter " << dir_.path() << ": " << error.message();
   resetTestModeProcess();
   runParams().clientDataDir = dir_.path();
-  resultWriterClose(resultFile());
-  if (resultWriterOpen(resultFile(), "out", "wb") != 0)
-    ADD_FAILURE() << "cannot open the result file";
+  result_ = std::make_unique<ResultCapture>(dir_.file("out"));
 }
 
 RunEnvironment::~RunEnvironment() {
-  resultWriterClose(resultFile());
+  result_.reset();
   resetTestModeProcess();
   std::error_code error;
   if (!previousDirectory_.empty()) std::filesystem::current_path(previousDirectory_, error);
   if (error) ADD_FAILURE() << "cannot go back to " << previousDirectory_;
 }
 
-std::string RunEnvironment::resultText() {
-  resultFlush();
-  return readFile(dir_.file("out"));
-}
+std::string RunEnvironment::resultText() { return result_->all(); }

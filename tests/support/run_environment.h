@@ -5,9 +5,11 @@
 #ifndef VANTREL_TESTS_SUPPORT_RUN_ENVIRONMENT_H
 #define VANTREL_TESTS_SUPPORT_RUN_ENVIRONMENT_H
 
+#include <memory>
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "support/stage_harness.h"
 
 class RunEnvironment {
  public:
@@ -23,6 +25,7 @@ class RunEnvironment {
  private:
   ScratchDir dir_;
   std::string previousDirectory_;
+  std::unique_ptr<ResultCapture> result_;  // opened once the process is reset
 };
 
 #endif

@@ -14,7 +14,7 @@
 void StageFixture::SetUp() { resetAll(); }
 
 void StageFixture::TearDown() {
-  resultWriterClose(resultFile());
+  result.reset();
   resetProcessState();
 }
 
@@ -25,15 +25,15 @@ void StageFixture::resetAll() {
   runParams().clientDataDir = dir.path();
   runParams().guiRpcPort = unusedLoopbackPort();
   std::remove(dir.file("client_state.xml").c_str());
-  resultWriterClose(resultFile());
   std::string out = dir.file("out" + std::to_string(++resultFileNumber));
-  ASSERT_EQ(resultWriterOpen(resultFile(), out.c_str(), "wb"), 0);
+  if (result == nullptr) {
+    result = std::make_unique<ResultCapture>(out);
+  } else {
+    result->restart(out);
+  }
 }
 
-std::string StageFixture::records() {
-  resultFlush();
-  return readFile(dir.file("out" + std::to_string(resultFileNumber)));
-}
+std::string StageFixture::records() { return result->all(); }
 
 void StageFixture::writeClientState(const std::vector<StateFileResult>& results) {
   std::string xml =

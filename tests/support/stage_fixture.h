@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/stage_harness.h"
 #include "support/stderr_capture.h"
 
 struct RESULT;
@@ -65,6 +67,7 @@ class StageFixture : public ::testing::Test {
 
   ScratchDir dir;
   int resultFileNumber = 0;
+  std::unique_ptr<ResultCapture> result;  // a new file at every resetAll
 };
 
 #endif

@@ -4,19 +4,30 @@
 
 #include "output/result_writer.h"
 
-ResultCapture::ResultCapture() {
-  resultWriterClose(resultFile());
-  EXPECT_EQ(resultWriterOpen(resultFile(), dir_.file("out").c_str(), "wb"), 0);
-}
+ResultCapture::ResultCapture() { restart(dir_.file("out")); }
+
+ResultCapture::ResultCapture(const std::string& path) { restart(path); }
 
 ResultCapture::~ResultCapture() { resultWriterClose(resultFile()); }
 
+void ResultCapture::restart(const std::string& path) {
+  resultWriterClose(resultFile());
+  path_ = path;
+  taken_ = 0;
+  EXPECT_EQ(resultWriterOpen(resultFile(), path_.c_str(), "wb"), 0)
+      << "cannot open the result file " << path_;
+}
+
 std::string ResultCapture::take() {
-  resultFlush();
-  std::string all = readFile(dir_.file("out"));
-  std::string fresh = all.substr(taken_);
-  taken_ = all.size();
+  std::string text = all();
+  std::string fresh = text.substr(taken_);
+  taken_ = text.size();
   return fresh;
+}
+
+std::string ResultCapture::all() {
+  resultFlush();
+  return readFile(path_);
 }
 
 void writeTree(const std::string& root, const std::string& relativePath,

@@ -6,20 +6,28 @@
 
 #include "support/scratch_dir.h"
 
-// Opens the process-wide result file fresh in its own scratch directory.
+// The one way tests open the process-wide result file fresh and read it back:
+// "out" in a scratch directory of its own, or the file at a given path (the
+// fixtures that keep a whole scratch client folder). Closed on destruction.
 class ResultCapture {
  public:
   ResultCapture();
+  explicit ResultCapture(const std::string& path);
   ~ResultCapture();
   ResultCapture(const ResultCapture&) = delete;
   ResultCapture& operator=(const ResultCapture&) = delete;
 
+  // Closes the current file and opens a new, empty one at path.
+  void restart(const std::string& path);
   // Flushes the result file and returns everything written since the last call.
   std::string take();
+  // Flushes the result file and returns everything written to it.
+  std::string all();
   const ScratchDir& dir() const { return dir_; }
 
  private:
   ScratchDir dir_;
+  std::string path_;
   std::string::size_type taken_ = 0;
 };
 
