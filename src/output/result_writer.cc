@@ -2,22 +2,11 @@
 
 #include <error_numbers.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "output/format_text.h"
 #include "output/log.h"
 #include "platform/platform.h"
-
-namespace {
-
-// Records of any length are formatted whole (the series of a long task).
-void appendFormatted(ResultWriter& writer, const char* format, va_list args) {
-  resultWriterAppendText(writer, formatTextV(format, args));
-}
-
-}  // namespace
 
 void resultWriterAppendText(ResultWriter& writer, const std::string& line) {
   if (line.empty()) return;
@@ -34,13 +23,6 @@ int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode) {
   writer.buffer.clear();
   writer.unflushed = false;
   return writer.isOpen ? 0 : ERR_FOPEN;
-}
-
-void resultWriterAppend(ResultWriter& writer, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  appendFormatted(writer, format, args);
-  va_end(args);
 }
 
 int resultWriterFlush(ResultWriter& writer) {

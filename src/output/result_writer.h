@@ -25,11 +25,8 @@ ResultWriter& resultFile();
 // why).
 [[nodiscard]] int resultWriterOpen(ResultWriter& writer, const char* path, const char* mode);
 
-// Formats text into the buffer. Records of any length are kept whole.
-void resultWriterAppend(ResultWriter& writer, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-// Puts one finished line into the buffer.
+// Puts one finished line into the buffer. Records of any length are kept
+// whole (the series of a long task).
 void resultWriterAppendText(ResultWriter& writer, const std::string& line);
 
 // Writes the whole buffer with one write, empties the buffer whatever the

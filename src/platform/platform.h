@@ -251,7 +251,8 @@ bool processExists(int pid);
 // A file from outside (an uploaded result) is read whole only when it is a
 // regular file no larger than a bound: a FIFO with no writer would block the
 // open and the reads for ever, and a device or an ever-growing file would
-// grow the text without end. The open does not wait.
+// grow the text without end. The open does not wait. POSIX only: the
+// project-side tool that reads uploads runs on the project's Linux server.
 
 enum class WholeFileStatus {
   kRead = 0,         // text holds the whole file

@@ -29,10 +29,10 @@ TEST(ResultWriter, ShortWriteDropsThatFlushOnly) {
     rlimit small = limit;
     small.rlim_cur = 10;
     setrlimit(RLIMIT_FSIZE, &small);
-    resultWriterAppend(writer, "AAAAAAAAAAAAAAAAAAAA\n");
+    resultWriterAppendText(writer, "AAAAAAAAAAAAAAAAAAAA\n");
     int failed = resultWriterFlush(writer);
     setrlimit(RLIMIT_FSIZE, &limit);
-    resultWriterAppend(writer, "B\n");
+    resultWriterAppendText(writer, "B\n");
     int ok = resultWriterFlush(writer);
     _exit(failed != 0 && ok == 0 ? 0 : 3);
   }

@@ -10,11 +10,11 @@ TEST(ResultWriter, RecordsReachTheFileOnlyAtFlush) {
   ScratchDir dir;
   ResultWriter writer;
   ASSERT_EQ(resultWriterOpen(writer, dir.file("out").c_str(), "wb"), 0);
-  resultWriterAppend(writer, "%d;delai;%s\n", 17, "x");
+  resultWriterAppendText(writer, "17;delai;x\n");
   EXPECT_EQ(readFile(dir.file("out")), "");
   EXPECT_EQ(resultWriterFlush(writer), 0);
   EXPECT_EQ(readFile(dir.file("out")), "17;delai;x\n");
-  resultWriterAppend(writer, "second\n");
+  resultWriterAppendText(writer, "second\n");
   EXPECT_EQ(resultWriterFlush(writer), 0);
   EXPECT_EQ(readFile(dir.file("out")), "17;delai;x\nsecond\n");
 }
@@ -25,7 +25,7 @@ TEST(ResultWriter, AppendModeKeepsEarlierRecordsAndFreshModeEmpties) {
   {
     ResultWriter writer;
     ASSERT_EQ(resultWriterOpen(writer, dir.file("out").c_str(), "ab"), 0);
-    resultWriterAppend(writer, "new\n");
+    resultWriterAppendText(writer, "new\n");
     EXPECT_EQ(resultWriterFlush(writer), 0);
   }
   EXPECT_EQ(readFile(dir.file("out")), "old\nnew\n");
@@ -45,7 +45,7 @@ TEST(ResultWriter, LongRecordsStayWhole) {
   ResultWriter writer;
   ASSERT_EQ(resultWriterOpen(writer, dir.file("out").c_str(), "wb"), 0);
   std::string series(300000, '7');
-  resultWriterAppend(writer, "1;conso|a;%s\n", series.c_str());
+  resultWriterAppendText(writer, "1;conso|a;" + series + "\n");
   EXPECT_EQ(resultWriterFlush(writer), 0);
   EXPECT_EQ(readFile(dir.file("out")), "1;conso|a;" + series + "\n");
 }

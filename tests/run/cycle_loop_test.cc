@@ -86,7 +86,7 @@ class CycleLoop : public ::testing::Test {
 
 TEST_F(CycleLoop, FreshTaskStartsItsFirstCycleAtOnce) {
   runParams().cycleCount = 1;
-  resultWriterAppend(resultFile(), "Credit_cycle;7.000000;1\n");
+  resultWriterAppendText(resultFile(), "Credit_cycle;7.000000;1\n");
   runCycleLoop();
   ASSERT_EQ(script_.cycleStarts.size(), 1u);
   EXPECT_EQ(script_.cycleStarts[0], start());
@@ -176,7 +176,7 @@ TEST_F(CycleLoop, FailedActiveRequestSkipsFinishedWorkButEndsTheCycle) {
   runParams().cycleLength = 0;
   runParams().cycleCount = 2;
   script_.activeRequestOk = false;
-  resultWriterAppend(resultFile(), "before\n");
+  resultWriterAppendText(resultFile(), "before\n");
   runCycleLoop();
   EXPECT_EQ(script_.finishedPasses, 0);
   EXPECT_EQ(collectionState().CycleCounter, 2);

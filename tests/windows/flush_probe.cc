@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   std::printf("handle %08llx\n",
               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
   std::fflush(stdout);
-  resultWriterAppend(writer, "record;%d\n", 1);
+  resultWriterAppendText(writer, "record;1\n");
   if (resultWriterFlush(writer) != 0) return 4;
   return 0;
 }
