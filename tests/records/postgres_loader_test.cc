@@ -355,6 +355,7 @@ TEST_F(Postgres, VersionOneDatabasesComeForwardWhole) {
   ToolResult load = runTool({"load", server_.url, "new", restarted});
   ASSERT_EQ(load.status, 0) << load.standardError;
   EXPECT_EQ(number("SELECT version FROM schema_version"), kSchemaVersion);
+  EXPECT_EQ(number("SELECT count(*) FROM pg_indexes WHERE indexname = 'task_summary_latest'"), 1);
   EXPECT_EQ(rowsIn("v1_result"), before);
   EXPECT_EQ(rowsIn("new"), expectedRows(readFile(restarted)));
   EXPECT_EQ(number("SELECT count(*) FROM result_file WHERE wu_id IS NULL"), 2);

@@ -388,7 +388,13 @@ TEST(SqliteLoad, MigratedSeriesAreTheRowsALoadWrites) {
         queryNumber(migrated, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'"),
         0);
   }
-  // The tasks' summaries, which the report reads, are those a load writes.
+  // The tasks' summaries, which the report reads, are those a load writes,
+  // and so are the indexes it reads them by.
   EXPECT_GT(queryNumber(fresh, "SELECT count(*) FROM task_summary"), 2);
   EXPECT_EQ(summaryRows(migrated), summaryRows(fresh));
+  const std::string indexes =
+      "SELECT group_concat(name || ':' || sql, ' ') FROM (SELECT name, sql FROM sqlite_master "
+      "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)";
+  EXPECT_NE(queryText(fresh, indexes).find("task_summary_latest"), std::string::npos);
+  EXPECT_EQ(queryText(migrated, indexes), queryText(fresh, indexes));
 }

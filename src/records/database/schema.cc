@@ -252,9 +252,15 @@ std::vector<std::string> upgradeFrom2(Dialect dialect) {
   return statements;
 }
 
-// From version 3 to 4: the task summaries of every file loaded.
-std::vector<std::string> upgradeFrom3(Dialect dialect) {
-  std::vector<std::string> statements = taskSummaryTable(dialect);
+// From version 3 to 4 nothing but the task summaries of every file loaded,
+// which the step to version 5 builds in this version's shape.
+std::vector<std::string> upgradeFrom3(Dialect) { return {}; }
+
+// From version 4 to 5: the task summaries, derived from the records, are
+// built again with each task's host id, and indexed by the tasks' last time.
+std::vector<std::string> upgradeFrom4(Dialect dialect) {
+  std::vector<std::string> statements = {"DROP TABLE IF EXISTS task_summary"};
+  for (std::string& statement : taskSummaryTable(dialect)) statements.push_back(statement);
   statements.push_back(taskSummaryFill(dialect, true));
   return statements;
 }
@@ -266,7 +272,7 @@ std::vector<std::string> upgradeStatements(int from, Dialect dialect) {
   if (from < 1 || from >= kSchemaVersion) return statements;
   // One step per version, oldest first.
   using Step = std::vector<std::string> (*)(Dialect);
-  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2, upgradeFrom3};
+  const Step steps[kSchemaVersion - 1] = {upgradeFrom1, upgradeFrom2, upgradeFrom3, upgradeFrom4};
   for (int version = from; version < kSchemaVersion; ++version) {
     for (std::string& statement : steps[version - 1](dialect)) statements.push_back(statement);
   }

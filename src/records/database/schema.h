@@ -17,6 +17,10 @@
 // Version 4 adds task_summary (task_summary.h): one row per task with its
 // final values, written by the load, which the report reads instead of every
 // record of every task.
+//
+// Version 5 adds each task's host id to task_summary and indexes it by the
+// tasks' last time (task_summary.h), so that a report narrows by host
+// without a join and reads the tasks it lists instead of sorting them all.
 #ifndef VANTREL_RECORDS_SCHEMA_H
 #define VANTREL_RECORDS_SCHEMA_H
 
@@ -25,7 +29,7 @@
 
 #include "records/reading/record_types.h"
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 enum class Dialect { kSqlite, kPostgres };
 

@@ -11,14 +11,21 @@ std::vector<std::string> taskSummaryTable(Dialect dialect) {
                         " NOT NULL, result_name TEXT NOT NULL, project" + text + ", app" + text +
                         ", friendly_name" + text + ", first_seen" + integer + ", end_time" +
                         integer + ", final_phase" + integer + ", weight" + integer + ", run_line" +
-                        integer + ", resources" + text;
+                        integer + ", resources" + text + ", hostid" + integer;
   for (const char* name : {"upload_bytes", "download_bytes", "final_cpu", "final_elapsed",
                            "peak_working_set", "conso_samples", "check_samples", "last_checkpoint",
                            "peak_slot_kib", "occupation_samples"}) {
     columns += std::string(", ") + name + real;
   }
   return {"CREATE TABLE IF NOT EXISTS task_summary (" + columns +
-          ", PRIMARY KEY (file_id, result_name))"};
+              ", PRIMARY KEY (file_id, result_name))",
+          taskSummaryIndex()};
+}
+
+// Read backwards: last time and file latest first, result names in order.
+std::string taskSummaryIndex() {
+  return "CREATE INDEX IF NOT EXISTS task_summary_latest ON task_summary "
+         "(coalesce(end_time, first_seen), file_id, result_name DESC)";
 }
 
 // A task is the rows of one result name in a file, from its first
@@ -81,11 +88,12 @@ scanned AS (
   FROM acct_raw a),
 acct AS (SELECT * FROM scanned WHERE kind <> 'run')
 INSERT INTO task_summary (file_id, result_name, project, app, friendly_name, first_seen,
-  end_time, final_phase, weight, run_line, resources, upload_bytes, download_bytes, final_cpu,
-  final_elapsed, peak_working_set, conso_samples, check_samples, last_checkpoint, peak_slot_kib,
-  occupation_samples)
+  end_time, final_phase, weight, run_line, resources, hostid, upload_bytes, download_bytes,
+  final_cpu, final_elapsed, peak_working_set, conso_samples, check_samples, last_checkpoint,
+  peak_slot_kib, occupation_samples)
 SELECT t.file_id, t.result_name, t.project, t.app, t.friendly_name, t.first_seen, t.end_time,
        t.final_phase, t.weight, t.run_line, t.resources,
+       coalesce((SELECT min(h.hostid) FROM hostid h WHERE h.file_id = t.file_id), -1),
        max(CASE WHEN a.kind = 'upload' THEN a.v1 END),
        max(CASE WHEN a.kind = 'download' THEN a.v1 END),
        coalesce(max(CASE WHEN a.kind = 'duree' THEN a.v1 END),

@@ -35,73 +35,146 @@ std::string analyzed(Dialect dialect, const std::string& table) {
   return dialect == Dialect::kPostgres ? "ANALYZE " + table : "";
 }
 
-// The narrowing and the tasks' final values, computed once into temporary
-// tables of the session that every query then reads. Every step is a scan,
-// a sort or a join on keys (no subquery per row), so that the work grows
-// with the rows read, whatever the indexes of the database:
+// The tasks a report covers, narrowed by host, project, application and
+// time: one table read, the parameters bound ($1 to $5), so that PostgreSQL
+// plans with their values (a narrowing left out is no test at all) and no
+// misjudged count of rows can make a join rescan a table per task.
+std::string taskScope(const std::string& alsoJoined = "") {
+  const std::string host = "CAST($1 AS BIGINT)";
+  const std::string project = "CAST($2 AS TEXT)";
+  const std::string app = "CAST($3 AS TEXT)";
+  const std::string from = "CAST($4 AS BIGINT)";
+  const std::string to = "CAST($5 AS BIGINT)";
+  return "FROM task_summary t" + alsoJoined + "\nWHERE (" + host +
+         " IS NULL OR t.hostid = " + host + ") AND (" + project +
+         " IS NULL OR t.project = " + project + ")\n  AND (" + app + " IS NULL OR t.app = " + app +
+         " OR t.friendly_name = " + app + ")\n  AND (" + from +
+         " IS NULL OR coalesce(t.end_time, t.first_seen) >= " + from + ")\n  AND (" + to +
+         " IS NULL OR t.first_seen <= " + to + ")";
+}
+
+// A task whose times a chart can show; the others are left out (and
+// counted). A task with no first time is kept, as it always was. Written as
+// ranges, which PostgreSQL's statistics estimate (it takes a test of a
+// computed value to keep almost nothing, and plans for that).
+std::string drawnTest() {
+  return "(t.first_seen IS NULL OR " + inTimeRange("t.first_seen") +
+         ") AND (t.end_time IS NULL OR " + inTimeRange("t.end_time") + ")";
+}
+
+// 1 for a task drawn, 0 for one left out.
+std::string drawnFlag() { return "CASE WHEN " + drawnTest() + " THEN 1 ELSE 0 END"; }
+
+// A sum of doubles that never fails: SQLite's sum() of integers stops at 2^63.
+std::string total(Dialect dialect, const std::string& expression) {
+  return (dialect == Dialect::kSqlite ? "total(" : "sum(") + expression + ")";
+}
+
+// The narrowing and what the page draws, computed into temporary tables of
+// the session that every query then reads. The tasks are read twice, each
+// a pass of one table with the narrowing applied (no copy of them): grouped
+// by file and application, from which every count, extreme and mean of the
+// page is derived, and for the two histograms of the charted applications.
+// The tasks listed are read from the end of task_summary's index of last
+// times. Everything else reads small tables, or seeks by file (the runs
+// drawn), so that the work grows with the rows read:
 //   report_params: the five parameters
-//   report_left:   what the page leaves out, and how much (shown on it)
-//   report_host:   each result file's host id (-1 when it has none)
-//   report_task:   the covered tasks, one row per task of a run (result name
-//                  within a result file) with their final values, from
-//                  task_summary, which the load wrote; tasks whose times a
-//                  chart cannot show are left out
-//   report_file:   the covered runs
-//   report_series_file, report_acct: the files of the tasks whose series
-//                  are drawn, and their accounting records (series reduced
-//                  to one row per record), each with the line of its task's
-//                  run record: a task's accounting records are contiguous
-//                  and end with it
-//   report_run, report_shown: the covered runs with their spans, and the
-//                  latest ones, drawn as timelines
+//   report_host:   each result file of the host narrowed to, with its host
+//                  id (-1 when it has none)
+//   report_cell:   the covered tasks grouped by file, application and
+//                  whether a chart can show their times (drawn): counts,
+//                  times, peak working sets and CPU time per elapsed time
+//                  (extremes, sums, those a chart draws and those beyond)
+//   report_file:   the covered runs with their tasks' count and span
+//   report_app_all, report_app: the applications of the drawn tasks, and
+//                  those listed, in their place (the most tasks first)
+//   report_width, report_bin: the histograms' bin widths, set by the
+//                  charted applications' largest values, and their bins
+//   report_listed, report_picked: the tasks listed, and those whose series
+//                  are drawn (the latest with series)
+//   report_shown:  the latest runs, drawn as timelines
 //   report_clock, report_anchor, report_event: the cycle and restart marks
 //                  of the runs drawn, the time-stamped record that places
 //                  each process start's, and the marks placed
-//   report_listed_host, report_app: the hosts listed and the applications
-//                  drawn
+//   report_listed_host: the hosts listed
+//   report_left:   what the page leaves out, and how much (shown on it)
 std::vector<std::string> preparation(Dialect dialect) {
-  const std::string real = "DOUBLE PRECISION";
-  const std::string latest = n(kLatestTime);
+  const std::string peakMib = "t.peak_working_set / 1048576.0";
+  const std::string maxPeak = n(static_cast<long long>(kMaxPeakMib));
+  const std::string ratio = "t.final_cpu / t.final_elapsed";
+  const std::string ratioTaken =
+      "t.final_phase = 0 AND t.final_elapsed > 0 AND t.final_cpu IS NOT NULL";
+  const std::string ratioDrawn =
+      ratioTaken + " AND " + ratio + " BETWEEN 0 AND " + n(kMaxCpuPerElapsed);
+  const std::string efficiency =
+      "CASE WHEN t.final_phase = 0 AND t.final_elapsed > 0 THEN " + ratio + " END";
+  const std::string peakDrawn =
+      "t.peak_working_set IS NOT NULL AND " + peakMib + " BETWEEN 0 AND " + maxPeak;
+  // The applications the histograms draw: those with the most tasks.
+  const std::string charted = "place <= " + n(kChartApps);
+  const std::string everyNarrowingNull =
+      "(p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)";
+  const std::string seriesTaken =
+      "(conso_samples IS NOT NULL OR check_samples IS NOT NULL OR occupation_samples IS NOT "
+      "NULL)";
+  const std::string latestFirst =
+      "ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name";
   std::vector<std::string> steps = {
       "CREATE TEMP TABLE report_params (host BIGINT, project TEXT, app TEXT, t_from BIGINT, "
       "t_to BIGINT)",
       "INSERT INTO report_params VALUES ($1, $2, $3, $4, $5)",
       // The plans need the tables' sizes and rough distinct counts, not fine
-      // histograms: a sample of 3,000 rows instead of 30,000 (the tasks'
-      // ANALYZE took a quarter of a 1,400-file report, and its sample grows
-      // with the tables up to that size).
+      // histograms: a sample of 3,000 rows instead of 30,000.
       dialect == Dialect::kPostgres ? "SET LOCAL default_statistics_target = 10" : "",
+      // Compiling a plan costs tens of milliseconds, more than any of these
+      // statements gains from it: the costs that call for it are guesses
+      // about temporary tables.
+      dialect == Dialect::kPostgres ? "SET LOCAL jit = off" : "",
       // Its one row, and which parameters are NULL: without them, a
       // narrowing by report_params is taken to keep a few rows of
       // thousands, and a join after it becomes a scan per row.
       analyzed(dialect, "report_params"),
-      "CREATE TEMP TABLE report_left (what TEXT, count BIGINT)",
       R"(CREATE TEMP TABLE report_host AS
-  SELECT f.file_id, coalesce(h.hostid, -1) AS hostid
-  FROM result_file f LEFT JOIN (SELECT file_id, min(hostid) AS hostid FROM hostid GROUP BY file_id) h
-    ON h.file_id = f.file_id)",
-      R"(CREATE TEMP TABLE report_task AS
-SELECT t.*, h.hostid FROM task_summary t JOIN report_host h ON h.file_id = t.file_id
-  CROSS JOIN report_params p
-WHERE (p.host IS NULL OR h.hostid = p.host)
-  AND (p.project IS NULL OR t.project = p.project)
-  AND (p.app IS NULL OR t.app = p.app OR t.friendly_name = p.app)
-  AND (p.t_from IS NULL OR coalesce(t.end_time, t.first_seen) >= p.t_from)
-  AND (p.t_to IS NULL OR t.first_seen <= p.t_to))",
+SELECT f.file_id, coalesce(h.hostid, -1) AS hostid
+FROM result_file f LEFT JOIN (SELECT file_id, min(hostid) AS hostid FROM hostid GROUP BY file_id) h
+  ON h.file_id = f.file_id CROSS JOIN report_params p
+WHERE p.host IS NULL OR coalesce(h.hostid, -1) = p.host)",
+      analyzed(dialect, "report_host"),
+      "CREATE TEMP TABLE report_cell AS\nSELECT t.file_id, t.project, t.app, t.friendly_name, " +
+          drawnFlag() +
+          R"( AS drawn,
+  count(*) AS tasks, min(t.first_seen) AS first_time,
+  max(coalesce(t.end_time, t.first_seen)) AS last_time,
+  count(t.peak_working_set) AS sampled, min(t.peak_working_set) AS peak_min, )" +
+          total(dialect, "t.peak_working_set") +
+          R"( AS peak_sum,
+  max(t.peak_working_set) AS peak_max, max(CASE WHEN )" +
+          peakDrawn + " THEN " + peakMib + R"( END) AS peak_drawn,
+  count(CASE WHEN t.peak_working_set IS NOT NULL AND NOT ()" +
+          peakMib + " BETWEEN 0 AND " + maxPeak + R"() THEN 1 END) AS peak_out,
+  count()" +
+          efficiency + ") AS finished, min(" + efficiency + ") AS efficiency_min, " +
+          total(dialect, efficiency) + " AS efficiency_sum, max(" + efficiency +
+          R"() AS efficiency_max,
+  max(CASE WHEN )" +
+          ratioDrawn + " THEN " + ratio + R"( END) AS ratio_drawn,
+  count(CASE WHEN )" +
+          ratioTaken + " AND NOT (" + ratio + " BETWEEN 0 AND " + n(kMaxCpuPerElapsed) +
+          R"() THEN 1 END) AS ratio_out
+)" + taskScope() +
+          "\nGROUP BY t.file_id, t.project, t.app, t.friendly_name, " + drawnFlag(),
       "INSERT INTO report_left SELECT 'tasks with a time stamp outside the years 1970 to 9999', "
-      "count(*) FROM report_task WHERE NOT (" +
-          inTimeRange("first_seen") + ") OR (end_time IS NOT NULL AND NOT (" +
-          inTimeRange("end_time") + "))",
-      "DELETE FROM report_task WHERE NOT (" + inTimeRange("first_seen") +
-          ") OR (end_time IS NOT NULL AND NOT (" + inTimeRange("end_time") + "))",
-      "CREATE INDEX report_task_file ON report_task (file_id, run_line)",
-      analyzed(dialect, "report_task"),
+      "coalesce(sum(tasks), 0) FROM report_cell WHERE drawn = 0",
       R"(CREATE TEMP TABLE report_file AS
-SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid
-FROM result_file f JOIN report_host h ON h.file_id = f.file_id CROSS JOIN report_params p
-WHERE (p.host IS NULL OR h.hostid = p.host)
-  AND ((p.project IS NULL AND p.app IS NULL AND p.t_from IS NULL AND p.t_to IS NULL)
-       OR f.file_id IN (SELECT file_id FROM report_task)))",
+SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid,
+       coalesce(c.tasks, 0) AS tasks, c.first_time, c.last_time
+FROM result_file f JOIN report_host h ON h.file_id = f.file_id
+LEFT JOIN (SELECT file_id, sum(tasks) AS tasks, min(first_time) AS first_time,
+                  max(last_time) AS last_time
+           FROM report_cell WHERE drawn = 1 GROUP BY file_id) c ON c.file_id = f.file_id
+CROSS JOIN report_params p
+WHERE )" + everyNarrowingNull +
+          " OR c.file_id IS NOT NULL",
       "CREATE INDEX report_file_id ON report_file (file_id)",
       analyzed(dialect, "report_file"),
       R"(INSERT INTO report_left SELECT 'new-work records with a time stamp outside the years 1970 to 9999', count(*)
@@ -109,60 +182,86 @@ FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
   AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
           inTimeRange("n.time") + ")",
-      // The files of the tasks whose series are drawn, and the run line of
-      // each of their accounting records: the least run line after it in
-      // its process start, read off one sort of both (latest first).
-      "CREATE TEMP TABLE report_series_file AS SELECT DISTINCT file_id FROM (SELECT file_id "
-      "FROM report_task WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR "
-      "occupation_samples IS NOT NULL ORDER BY coalesce(end_time, first_seen) DESC, file_id "
-      "DESC, result_name LIMIT " +
-          n(kSeriesTasks) + ") p",
-      R"(CREATE TEMP TABLE report_acct AS
-WITH acct_raw AS (
-  SELECT file_id, segment, line, time, 'upload' AS kind, CAST(output_bytes AS )" +
-          real + R"() AS v1,
-         CAST(final_cpu_time AS )" +
-          real + R"() AS v2, CAST(NULL AS )" + real + R"() AS v3
-  FROM upload WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'download', input_bytes, final_cpu_time, NULL
-  FROM download WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'duree', final_cpu_time, final_elapsed_time, NULL
-  FROM duree WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'conso', max_working_set, sample_count, NULL
-  FROM conso_series WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'check', max_cpu_time, sample_count,
-         max_checkpoint_cpu_time
-  FROM check_series WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'occupation', max_slot_kib, sample_count, NULL
-  FROM occupation_series WHERE file_id IN (SELECT file_id FROM report_series_file)
-  UNION ALL SELECT file_id, segment, line, time, 'run', NULL, NULL, NULL
-  FROM run WHERE file_id IN (SELECT file_id FROM report_series_file)),
-scanned AS (
-  SELECT a.*, min(CASE WHEN a.kind = 'run' THEN a.line END) OVER (
-           PARTITION BY a.file_id, a.segment ORDER BY a.line DESC ROWS UNBOUNDED PRECEDING)
-         AS run_line
-  FROM acct_raw a)
-SELECT file_id, segment, line, time, kind, v1, v2, v3, run_line FROM scanned
-WHERE kind <> 'run')",
-      "CREATE INDEX report_acct_task ON report_acct (file_id, run_line)",
-      R"(CREATE TEMP TABLE report_run AS
-SELECT f.file_id, f.result_name, f.hostid, f.segment_count, f.cut_writes,
-       coalesce(t.tasks, 0) AS tasks, t.first_time, t.last_time
-FROM report_file f
-LEFT JOIN (SELECT file_id, count(*) AS tasks, min(first_seen) AS first_time,
-                  max(coalesce(end_time, first_seen)) AS last_time
-           FROM report_task GROUP BY file_id) t ON t.file_id = f.file_id)",
+      R"(CREATE TEMP TABLE report_app_all AS
+SELECT project, app, friendly_name, sum(tasks) AS tasks, sum(sampled) AS sampled,
+  min(peak_min) AS peak_min, )" +
+          total(dialect, "peak_sum") +
+          R"( AS peak_sum, max(peak_max) AS peak_max,
+  max(peak_drawn) AS peak_drawn, sum(finished) AS finished, min(efficiency_min) AS efficiency_min,
+  )" + total(dialect, "efficiency_sum") +
+          R"( AS efficiency_sum, max(efficiency_max) AS efficiency_max,
+  max(ratio_drawn) AS ratio_drawn
+FROM report_cell WHERE drawn = 1 GROUP BY project, app, friendly_name)",
+      R"(CREATE TEMP TABLE report_app AS
+SELECT a.*, row_number() OVER (ORDER BY tasks DESC, project, app, friendly_name) AS place
+FROM report_app_all a ORDER BY tasks DESC, project, app, friendly_name LIMIT )" +
+          n(kListedApps),
+      "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
+          " with the most tasks are; the charts draw the first " + n(kChartApps) +
+          ")', (SELECT count(*) FROM report_app_all) - (SELECT count(*) FROM report_app)",
+      "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
+      "negative or above " +
+          n(kMaxCpuPerElapsed) + "', coalesce(sum(ratio_out), 0) FROM report_cell WHERE drawn = 1",
+      "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
+          maxPeak + " MiB', coalesce(sum(peak_out), 0) FROM report_cell WHERE drawn = 1",
+      // Peak working sets in MiB, in bins of a width that puts the largest
+      // drawn at most 20 bins out; CPU time per elapsed time in bins of a
+      // tenth, or wider for a many-processor task: at most 40 bins up to
+      // the largest ratio drawn.
+      R"(CREATE TEMP TABLE report_width AS
+WITH nice(w) AS (VALUES (0.01), (0.02), (0.05), (0.1), (0.2), (0.5), (1.0), (2.0), (5.0), (10.0),
+  (20.0), (50.0), (100.0), (200.0), (500.0), (1000.0), (2000.0), (5000.0), (10000.0),
+  (20000.0), (50000.0), (100000.0)),
+widest AS (SELECT max(a.peak_drawn) AS peak, max(a.ratio_drawn) AS ratio
+           FROM report_app a WHERE a.)" +
+          charted + R"()
+SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n WHERE n.w * 20 >= x.peak) AS peak_w,
+  CASE WHEN x.ratio <= 4 THEN 0.1 WHEN x.ratio <= 8 THEN 0.2 WHEN x.ratio <= 20 THEN 0.5
+       WHEN x.ratio <= 40 THEN 1.0 WHEN x.ratio <= 80 THEN 2.0 ELSE 10.0 END AS ratio_w
+FROM widest x)",
+      "CREATE TEMP TABLE report_bin AS\nSELECT t.project, t.app, t.friendly_name,\n  CASE WHEN " +
+          peakDrawn + " THEN " + truncated(dialect, peakMib + " / w.peak_w") +
+          " END AS peak_bin,\n  CASE WHEN " + ratioDrawn + " THEN " +
+          truncated(dialect, ratio + " / w.ratio_w") + " END AS ratio_bin,\n  " + drawnFlag() +
+          " AS drawn, count(*) AS tasks\n" +
+          taskScope(" CROSS JOIN report_width w JOIN report_app c ON c.project = t.project AND "
+                    "c.app = t.app AND c.friendly_name = t.friendly_name AND c." +
+                    charted) +
+          "\nGROUP BY t.project, t.app, t.friendly_name, peak_bin, ratio_bin, drawn",
+      // Sorted by their keys alone, then read whole.
+      "CREATE TEMP TABLE report_listed AS\nSELECT l.* FROM (SELECT t.file_id, "
+      "t.result_name, coalesce(t.end_time, t.first_seen) AS last_time " +
+          taskScope() + " AND " + drawnTest() +
+          "\nORDER BY last_time DESC, t.file_id DESC, t.result_name LIMIT " + n(kListedTasks) +
+          ") k\nJOIN task_summary l ON l.file_id = k.file_id AND l.result_name = k.result_name",
+      // The latest tasks with series: among the tasks listed when enough of
+      // them have series (the same order), else read from all.
+      "CREATE TEMP TABLE report_picked AS\nSELECT * FROM (SELECT file_id, result_name, "
+      "first_seen, end_time, run_line, final_elapsed FROM report_listed WHERE " +
+          seriesTaken + "\n  AND (SELECT count(*) FROM report_listed WHERE " + seriesTaken +
+          ") >= " + n(kSeriesTasks) +
+          "\nUNION ALL SELECT * FROM (SELECT t.file_id, t.result_name, t.first_seen, t.end_time, "
+          "t.run_line, t.final_elapsed " +
+          taskScope() + " AND " + drawnTest() + " AND (t.conso_samples IS NOT NULL OR " +
+          "t.check_samples IS NOT NULL OR t.occupation_samples IS NOT NULL)\n  AND (SELECT "
+          "count(*) FROM report_listed WHERE " +
+          seriesTaken + ") < " + n(kSeriesTasks) +
+          "\n  ORDER BY coalesce(t.end_time, t.first_seen) DESC, t.file_id DESC, t.result_name "
+          "LIMIT " +
+          n(kSeriesTasks) + ") f) x\n" + latestFirst + " LIMIT " + n(kSeriesTasks),
+      analyzed(dialect, "report_picked"),
       // The cycles are counted for the runs drawn alone.
       R"(CREATE TEMP TABLE report_shown AS
 SELECT r.file_id, r.result_name, r.hostid, r.segment_count, r.cut_writes,
        coalesce(c.cycles, 0) AS cycles, r.tasks, r.first_time, r.last_time
-FROM (SELECT * FROM report_run ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
+FROM (SELECT * FROM report_file ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
           n(kTimelineRuns) + R"() r
 LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle
-           WHERE file_id IN (SELECT file_id FROM (SELECT file_id FROM report_run
+           WHERE file_id IN (SELECT file_id FROM (SELECT file_id FROM report_file
                              ORDER BY coalesce(last_time, 0) DESC, file_id DESC LIMIT )" +
           n(kTimelineRuns) + R"() l)
            GROUP BY file_id) c ON c.file_id = r.file_id)",
+      analyzed(dialect, "report_shown"),
       "INSERT INTO report_left SELECT 'task bars of the runs drawn (the first " +
           n(kTimelineTasks) + " of each run are)', coalesce(sum(CASE WHEN tasks > " +
           n(kTimelineTasks) + " THEN tasks - " + n(kTimelineTasks) +
@@ -173,25 +272,6 @@ SELECT hostid FROM (SELECT DISTINCT hostid FROM report_file) h ORDER BY hostid L
       "INSERT INTO report_left SELECT 'hosts not listed (the first " + n(kListedHosts) +
           " by host id are)', (SELECT count(DISTINCT hostid) FROM report_file) - (SELECT "
           "count(*) FROM report_listed_host)",
-      R"(CREATE TEMP TABLE report_app AS
-SELECT project, app, friendly_name, count(*) AS tasks FROM report_task
-GROUP BY project, app, friendly_name ORDER BY count(*) DESC, project, app, friendly_name LIMIT )" +
-          n(kListedApps),
-      "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
-          " with the most tasks are; the charts draw the first " + n(kChartApps) +
-          ")', (SELECT count(*) FROM (SELECT DISTINCT project, app, friendly_name FROM "
-          "report_task) a) - (SELECT count(*) FROM report_app)",
-      "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
-      "negative or above " +
-          n(kMaxCpuPerElapsed) +
-          "', count(*) FROM report_task WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu "
-          "IS NOT NULL AND NOT (final_cpu / final_elapsed BETWEEN 0 AND " +
-          n(kMaxCpuPerElapsed) + ")",
-      "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
-          n(static_cast<long long>(kMaxPeakMib)) +
-          " MiB', count(*) FROM report_task WHERE peak_working_set IS NOT NULL AND NOT "
-          "(peak_working_set / 1048576.0 BETWEEN 0 AND " +
-          n(static_cast<long long>(kMaxPeakMib)) + ")",
   };
   // The cycle markers and the restarts carry only the host's clock time of
   // day: within a process start, each one lies the forward difference of
@@ -216,6 +296,8 @@ FROM (SELECT r.*, coalesce((r.tod - lag(r.tod) OVER (PARTITION BY r.file_id, r.s
                                                      ORDER BY r.line) + 86400) % 86400, 0)
              AS step
       FROM clock_read r WHERE r.tod IS NOT NULL) s)");
+  // Each anchor reads the cycles before it in its process start.
+  steps.push_back("CREATE INDEX report_clock_line ON report_clock (file_id, segment, line)");
   steps.push_back(R"(CREATE TEMP TABLE report_anchor AS
 WITH first_resources AS (
   SELECT file_id, segment, line, time FROM (
@@ -223,47 +305,54 @@ WITH first_resources AS (
            row_number() OVER (PARTITION BY file_id, segment ORDER BY line) AS k
     FROM resources WHERE file_id IN (SELECT file_id FROM report_shown)) r
   WHERE k = 1),
-anchor_scan AS (
-  SELECT m.*,
-         max(CASE WHEN m.kind = 'cycle' THEN m.elapsed END) OVER w AS cycle_elapsed,
-         max(CASE WHEN m.kind = 'cycle' THEN m.tod0 END) OVER w AS cycle_tod0,
-         count(CASE WHEN m.kind = 'cycle' THEN 1 END) OVER w AS cycles_before
-  FROM (SELECT file_id, segment, line, 'cycle' AS kind, elapsed, tod0,
-               CAST(NULL AS BIGINT) AS time FROM report_clock WHERE kind = 'cycle'
-        UNION ALL
-        SELECT file_id, segment, line, 'anchor', NULL, NULL, time FROM first_resources) m
-  WINDOW w AS (PARTITION BY m.file_id, m.segment ORDER BY m.line ROWS UNBOUNDED PRECEDING))
-SELECT file_id, segment, time, (cycle_tod0 + cycle_elapsed) % 86400 AS tod,
-       cycle_elapsed AS elapsed
-FROM anchor_scan WHERE kind = 'anchor' AND cycles_before > 0 AND )" +
-                  inTimeRange("time"));
+anchor_at AS (
+  SELECT file_id, segment, line, time FROM first_resources WHERE )" +
+                  inTimeRange("time") + R"()
+SELECT a.file_id, a.segment, a.time, (max(c.tod0) + max(c.elapsed)) % 86400 AS tod,
+       max(c.elapsed) AS elapsed
+FROM anchor_at a JOIN report_clock c
+  ON c.file_id = a.file_id AND c.segment = a.segment AND c.kind = 'cycle' AND c.line < a.line
+GROUP BY a.file_id, a.segment, a.time)");
   steps.push_back("CREATE INDEX report_anchor_segment ON report_anchor (file_id, segment)");
   // A mark of a process start with its own anchor is placed from it; the
   // others from the run's first anchor, within half a day.
+  // Each mark numbered within its run and kind among those a chart can
+  // show (drawn), for the cap of the marks drawn.
   steps.push_back(R"(CREATE TEMP TABLE report_event AS
-SELECT c.file_id, c.kind, c.number, a.time + c.elapsed - a.elapsed AS time
-FROM report_clock c JOIN report_anchor a ON a.file_id = c.file_id AND a.segment = c.segment
-UNION ALL
-SELECT c.file_id, c.kind, c.number, a.time + (c.tod - a.tod + 129600) % 86400 - 43200
-FROM report_clock c
-JOIN (SELECT file_id, min(segment) AS segment FROM report_anchor GROUP BY file_id) fa
-  ON fa.file_id = c.file_id
-JOIN report_anchor a ON a.file_id = fa.file_id AND a.segment = fa.segment
-WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
-                  WHERE own.file_id = c.file_id AND own.segment = c.segment))");
+SELECT x.*, CASE WHEN x.drawn = 1 THEN row_number() OVER (
+         PARTITION BY x.file_id, x.kind, x.drawn ORDER BY x.number, x.time) END AS k
+FROM (SELECT e.*, CASE WHEN NOT ()" +
+                  inTimeRange("e.time") + R"() THEN 0 ELSE 1 END AS drawn FROM (
+  SELECT c.file_id, c.kind, c.number, a.time + c.elapsed - a.elapsed AS time
+  FROM report_clock c JOIN report_anchor a ON a.file_id = c.file_id AND a.segment = c.segment
+  UNION ALL
+  SELECT c.file_id, c.kind, c.number, a.time + (c.tod - a.tod + 129600) % 86400 - 43200
+  FROM report_clock c
+  JOIN (SELECT file_id, min(segment) AS segment FROM report_anchor GROUP BY file_id) fa
+    ON fa.file_id = c.file_id
+  JOIN report_anchor a ON a.file_id = fa.file_id AND a.segment = fa.segment
+  WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
+                    WHERE own.file_id = c.file_id AND own.segment = c.segment)) e) x)");
   steps.push_back(
       "INSERT INTO report_left SELECT 'cycle and restart marks placed outside the years 1970 to "
-      "9999', count(*) FROM report_event WHERE NOT (" +
-      inTimeRange("time") + ")");
-  steps.push_back("DELETE FROM report_event WHERE NOT (" + inTimeRange("time") + ")");
+      "9999', count(*) FROM report_event WHERE drawn = 0");
   steps.push_back(
       "INSERT INTO report_left SELECT 'cycle and restart marks of the runs drawn (the "
       "first " +
       n(kTimelineMarks) +
-      " of each kind in each run are)', count(*) FROM (SELECT row_number() OVER "
-      "(PARTITION BY file_id, kind ORDER BY number, time) AS k FROM report_event) e "
-      "WHERE k > " +
+      " of each kind in each run are)', count(*) FROM report_event WHERE drawn = 1 AND k > " +
       n(kTimelineMarks));
+  // What is left out is counted where it is made (INSERT INTO report_left
+  // above) and gathered by one statement at the end.
+  const std::string leftInsert = "INSERT INTO report_left ";
+  std::string leftCounts;
+  for (std::string& step : steps) {
+    if (step.rfind(leftInsert, 0) != 0) continue;
+    leftCounts += (leftCounts.empty() ? "" : "\nUNION ALL ") + step.substr(leftInsert.size());
+    step.clear();
+  }
+  steps.push_back("CREATE TEMP TABLE report_left AS\nWITH counted (what, count) AS (" + leftCounts +
+                  ")\nSELECT what, count FROM counted");
   steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
   return steps;
 }
@@ -271,10 +360,7 @@ WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
 // The queries' names for the temporary tables: names only, never copies
 // (a table named twice in a query would otherwise be copied whole first).
 const char* const kSelection = R"(WITH params AS NOT MATERIALIZED (SELECT * FROM report_params),
-sel_task AS NOT MATERIALIZED (SELECT * FROM report_task),
 sel_file AS NOT MATERIALIZED (SELECT * FROM report_file),
-acct AS NOT MATERIALIZED (SELECT * FROM report_acct),
-fin AS NOT MATERIALIZED (SELECT * FROM report_task),
 shown AS NOT MATERIALIZED (SELECT * FROM report_shown)
 )";
 
@@ -292,16 +378,30 @@ std::vector<std::string> reportPreparation(Dialect dialect) { return preparation
 
 std::vector<ReportQuery> reportQueries(Dialect dialect) {
   const std::string with = kSelection;
+  // The series records of the drawn tasks: those of a task's process start
+  // whose least run line after them is its run record's (a task's
+  // accounting records are contiguous and end with it), read off one sort
+  // of its files' series and run records (latest first).
   const std::string seriesRows =
-      R"(, picked AS (
-  SELECT * FROM fin
-  WHERE conso_samples IS NOT NULL OR check_samples IS NOT NULL OR occupation_samples IS NOT NULL
-  ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name LIMIT )" +
-      n(kSeriesTasks) + R"(),
+      R"(, series_file AS (SELECT DISTINCT file_id FROM report_picked),
+acct_raw AS (
+  SELECT file_id, segment, line, 'conso' AS kind FROM conso_series
+  WHERE file_id IN (SELECT file_id FROM series_file)
+  UNION ALL SELECT file_id, segment, line, 'check' FROM check_series
+  WHERE file_id IN (SELECT file_id FROM series_file)
+  UNION ALL SELECT file_id, segment, line, 'occupation' FROM occupation_series
+  WHERE file_id IN (SELECT file_id FROM series_file)
+  UNION ALL SELECT file_id, segment, line, 'run' FROM run
+  WHERE file_id IN (SELECT file_id FROM series_file)),
+scanned AS (
+  SELECT a.*, min(CASE WHEN a.kind = 'run' THEN a.line END) OVER (
+           PARTITION BY a.file_id, a.segment ORDER BY a.line DESC ROWS UNBOUNDED PRECEDING)
+         AS run_line
+  FROM acct_raw a),
 picked_record AS (
   SELECT a.file_id, a.line, a.kind, p.result_name, p.final_elapsed
-  FROM acct a JOIN picked p ON p.file_id = a.file_id AND p.run_line = a.run_line
-  WHERE a.kind IN ('conso', 'check', 'occupation')),
+  FROM scanned a JOIN report_picked p ON p.file_id = a.file_id AND p.run_line = a.run_line
+  WHERE a.kind <> 'run'),
 packed AS (
   SELECT r.file_id, r.result_name, r.kind, r.final_elapsed, s.samples
   FROM conso_series s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
@@ -315,41 +415,6 @@ packed AS (
   FROM occupation_series s JOIN picked_record r ON r.file_id = s.file_id AND r.line = s.line
   WHERE r.kind = 'occupation')
 )";
-  // The applications the histograms draw: those with the most tasks.
-  const std::string chartApps =
-      "(SELECT project, app, friendly_name FROM report_app ORDER BY "
-      "tasks DESC, project, app, friendly_name LIMIT " +
-      n(kChartApps) + ")";
-  const std::string inChartApps = "(project, app, friendly_name) IN " + chartApps;
-  const std::string peaks = R"(, peaks AS (
-  SELECT project, app, friendly_name, peak_working_set / 1048576.0 AS mib FROM fin
-  WHERE peak_working_set IS NOT NULL AND peak_working_set / 1048576.0 BETWEEN 0 AND )" +
-                            n(static_cast<long long>(kMaxPeakMib)) + " AND " + inChartApps +
-                            R"(),
-nice(w) AS (VALUES (0.01), (0.02), (0.05), (0.1), (0.2), (0.5), (1.0), (2.0), (5.0), (10.0),
-  (20.0), (50.0), (100.0), (200.0), (500.0), (1000.0), (2000.0), (5000.0), (10000.0),
-  (20000.0), (50000.0), (100000.0)),
-bin_width AS MATERIALIZED (
-  SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n
-          WHERE n.w * 20 >= (SELECT max(mib) FROM peaks)) AS w)
-)";
-  const std::string peakBin = truncated(dialect, "pk.mib / b.w");
-  const std::string efficiency =
-      "CASE WHEN final_phase = 0 AND final_elapsed > 0 THEN "
-      "final_cpu / final_elapsed END";
-  // CPU time per elapsed time in bins of a tenth, or wider for a
-  // many-processor task: at most 40 bins up to the largest ratio drawn.
-  const std::string ratios = R"(, ratio AS (
-  SELECT project, app, friendly_name, final_cpu / final_elapsed AS r FROM fin
-  WHERE final_phase = 0 AND final_elapsed > 0 AND final_cpu IS NOT NULL
-    AND final_cpu / final_elapsed BETWEEN 0 AND )" +
-                             n(kMaxCpuPerElapsed) + " AND " + inChartApps + R"(),
-ratio_width AS MATERIALIZED (
-  SELECT CASE WHEN max(r) <= 4 THEN 0.1 WHEN max(r) <= 8 THEN 0.2 WHEN max(r) <= 20 THEN 0.5
-              WHEN max(r) <= 40 THEN 1.0 WHEN max(r) <= 80 THEN 2.0 ELSE 10.0 END AS w
-  FROM ratio)
-)";
-  const std::string ratioBin = truncated(dialect, "x.r / b.w");
   // A sum of counts that cannot overflow: SQLite's total() is a double,
   // PostgreSQL's sum of BIGINT a numeric.
   const std::string newTasks = dialect == Dialect::kSqlite ? "total(n.count)" : "sum(n.count)";
@@ -357,9 +422,9 @@ ratio_width AS MATERIALIZED (
       {"summary", with + R"(SELECT (SELECT count(*) FROM sel_file) AS runs,
   (SELECT count(DISTINCT hostid) FROM sel_file WHERE hostid <> -1) AS hosts,
   (SELECT count(*) FROM sel_file WHERE hostid = -1) AS runs_without_host,
-  (SELECT count(*) FROM sel_task) AS tasks,
-  (SELECT min(first_seen) FROM sel_task) AS first_time,
-  (SELECT max(coalesce(end_time, first_seen)) FROM sel_task) AS last_time,
+  (SELECT coalesce(sum(tasks), 0) FROM report_cell WHERE drawn = 1) AS tasks,
+  (SELECT min(first_time) FROM report_cell WHERE drawn = 1) AS first_time,
+  (SELECT max(last_time) FROM report_cell WHERE drawn = 1) AS last_time,
   (SELECT count(*) FROM result_file) AS runs_in_database,
   (SELECT count(*) FROM result_error) AS work_units_in_error)"},
       {"left_out", R"(SELECT what, count FROM report_left WHERE count > 0 ORDER BY what)"},
@@ -385,61 +450,53 @@ LIMIT )" + n(kListedRows)},
        with + R"(SELECT file_id, result_name, hostid, segment_count, cut_writes, cycles, tasks,
   first_time, last_time
 FROM shown ORDER BY coalesce(last_time, 0) DESC, file_id DESC)"},
+      // The runs drawn lead: their tasks are read by file.
       {"timeline_tasks",
-       with + R"(SELECT file_id, result_name, project, app, friendly_name, first_seen,
+       R"(SELECT file_id, result_name, project, app, friendly_name, first_seen,
   end_time, final_phase, weight, resources
 FROM (SELECT t.*, row_number() OVER (PARTITION BY t.file_id ORDER BY t.first_seen, t.result_name)
              AS k
-      FROM sel_task t WHERE t.file_id IN (SELECT file_id FROM shown)) x
+      FROM report_shown s JOIN task_summary t ON t.file_id = s.file_id CROSS JOIN report_params p
+      WHERE (p.project IS NULL OR t.project = p.project)
+        AND (p.app IS NULL OR t.app = p.app OR t.friendly_name = p.app)
+        AND (p.t_from IS NULL OR coalesce(t.end_time, t.first_seen) >= p.t_from)
+        AND (p.t_to IS NULL OR t.first_seen <= p.t_to) AND )" +
+           drawnTest() + R"() x
 WHERE k <= )" +
            n(kTimelineTasks) +
            R"(
 ORDER BY file_id, first_seen, result_name)"},
-      {"timeline_events", R"(SELECT file_id, kind, number, time
-FROM (SELECT e.*, row_number() OVER (PARTITION BY e.file_id, e.kind ORDER BY e.number, e.time)
-             AS k
-      FROM report_event e) x
-WHERE k <= )" + n(kTimelineMarks) +
+      {"timeline_events", R"(SELECT file_id, kind, number, time FROM report_event
+WHERE drawn = 1 AND k <= )" + n(kTimelineMarks) +
                               R"(
 ORDER BY file_id, kind, number)"},
-      {"tasks", with + R"(SELECT * FROM (
-  SELECT file_id, result_name, hostid, project, app, friendly_name, first_seen, end_time,
-    final_phase, weight, final_cpu, final_elapsed, )" +
-                    efficiency + R"( AS cpu_efficiency,
-    upload_bytes, download_bytes, peak_working_set, last_checkpoint, peak_slot_kib,
-    conso_samples
-  FROM fin) x
-ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name LIMIT )" +
-                    n(kListedTasks)},
+      {"tasks", R"(SELECT file_id, result_name, hostid, project, app, friendly_name, first_seen,
+  end_time, final_phase, weight, final_cpu, final_elapsed,
+  CASE WHEN final_phase = 0 AND final_elapsed > 0 THEN final_cpu / final_elapsed END
+    AS cpu_efficiency,
+  upload_bytes, download_bytes, peak_working_set, last_checkpoint, peak_slot_kib, conso_samples
+FROM report_listed
+ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name)"},
       // The drawn tasks' packed series; expandSeries makes them points.
       {"series", with + seriesRows + R"(SELECT file_id, result_name, kind AS series, final_elapsed,
   samples
 FROM packed ORDER BY file_id, result_name, series)"},
-      {"peak_working_set", with + peaks + "SELECT pk.project, pk.app, pk.friendly_name, " +
-                               peakBin + R"( AS bin, b.w AS bin_mib, count(*) AS tasks
-FROM peaks pk CROSS JOIN bin_width b
-GROUP BY pk.project, pk.app, pk.friendly_name, )" +
-                               peakBin +
-                               R"(, b.w
-ORDER BY bin, pk.project, pk.app, pk.friendly_name)"},
-      {"cpu_efficiency", with + ratios + "SELECT x.project, x.app, x.friendly_name, " + ratioBin +
-                             R"( AS bin, b.w AS bin_width, count(*) AS tasks
-FROM ratio x CROSS JOIN ratio_width b
-GROUP BY x.project, x.app, x.friendly_name, )" +
-                             ratioBin +
-                             R"(, b.w
-ORDER BY bin, x.project, x.app, x.friendly_name)"},
-      {"app_stats", with + R"(SELECT project, app, friendly_name, count(*) AS tasks,
-  count(peak_working_set) AS sampled,
-  min(peak_working_set) / 1048576.0 AS peak_min_mib,
-  avg(peak_working_set) / 1048576.0 AS peak_avg_mib,
-  max(peak_working_set) / 1048576.0 AS peak_max_mib,
-  count()" + efficiency +
-                        R"() AS finished, min()" + efficiency + R"() AS efficiency_min,
-  avg()" + efficiency + R"() AS efficiency_avg, max()" +
-                        efficiency + R"() AS efficiency_max
-FROM fin WHERE (project, app, friendly_name) IN (SELECT project, app, friendly_name FROM report_app)
-GROUP BY project, app, friendly_name ORDER BY project, app, friendly_name)"},
+      {"peak_working_set", R"(SELECT b.project, b.app, b.friendly_name, b.peak_bin AS bin,
+  w.peak_w AS bin_mib, sum(b.tasks) AS tasks
+FROM report_bin b CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin IS NOT NULL
+GROUP BY b.project, b.app, b.friendly_name, b.peak_bin, w.peak_w
+ORDER BY bin, b.project, b.app, b.friendly_name)"},
+      {"cpu_efficiency", R"(SELECT b.project, b.app, b.friendly_name, b.ratio_bin AS bin,
+  w.ratio_w AS bin_width, sum(b.tasks) AS tasks
+FROM report_bin b CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin IS NOT NULL
+GROUP BY b.project, b.app, b.friendly_name, b.ratio_bin, w.ratio_w
+ORDER BY bin, b.project, b.app, b.friendly_name)"},
+      {"app_stats", R"(SELECT project, app, friendly_name, tasks, sampled,
+  peak_min / 1048576.0 AS peak_min_mib,
+  CASE WHEN sampled > 0 THEN peak_sum / sampled / 1048576.0 END AS peak_avg_mib,
+  peak_max / 1048576.0 AS peak_max_mib, finished, efficiency_min,
+  CASE WHEN finished > 0 THEN efficiency_sum / finished END AS efficiency_avg, efficiency_max
+FROM report_app ORDER BY project, app, friendly_name)"},
       {"new_work", with + R"(SELECT * FROM (
   SELECT n.project, n.app, n.friendly_name, n.time / 86400 AS day, )" +
                        newTasks + R"( AS new_tasks

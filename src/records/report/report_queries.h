@@ -1,4 +1,4 @@
-// The report's data, prepared by the database from the schema (version 4):
+// The report's data, prepared by the database from the schema (version 5):
 // first statements that compute the narrowing and the tasks' final values
 // into temporary tables of the session (nothing of the database itself is
 // written), then one SELECT per table of the page. One statement of the
