@@ -74,7 +74,8 @@ std::string total(Dialect dialect, const std::string& expression) {
 // the session that every query then reads. The tasks are read twice, each
 // a pass of one table with the narrowing applied (no copy of them): grouped
 // by file and application, from which every count, extreme and mean of the
-// page is derived, and for the two histograms of the charted applications.
+// page is derived, and for the two histograms' bins of every application
+// (the queries keep the charted applications').
 // The tasks listed are read from the end of task_summary's index of last
 // times. Everything else reads small tables, or seeks by file (the runs
 // drawn), so that the work grows with the rows read:
@@ -86,8 +87,8 @@ std::string total(Dialect dialect, const std::string& expression) {
 //                  times, peak working sets and CPU time per elapsed time
 //                  (extremes, sums, those a chart draws and those beyond)
 //   report_file:   the covered runs with their tasks' count and span
-//   report_app_all, report_app: the applications of the drawn tasks, and
-//                  those listed, in their place (the most tasks first)
+//   report_app:    the applications listed, in their place (the most
+//                  tasks first), and how many the drawn tasks have (apps)
 //   report_width, report_bin: the histograms' bin widths, set by the
 //                  charted applications' largest values, and their bins
 //   report_listed, report_picked: the tasks listed, and those whose series
@@ -182,8 +183,10 @@ FROM new_wu n CROSS JOIN report_params p
 WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
   AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
           inTimeRange("n.time") + ")",
-      R"(CREATE TEMP TABLE report_app_all AS
-SELECT project, app, friendly_name, sum(tasks) AS tasks, sum(sampled) AS sampled,
+      R"(CREATE TEMP TABLE report_app AS
+SELECT a.*, row_number() OVER (ORDER BY tasks DESC, project, app, friendly_name) AS place,
+       count(*) OVER () AS apps
+FROM (SELECT project, app, friendly_name, sum(tasks) AS tasks, sum(sampled) AS sampled,
   min(peak_min) AS peak_min, )" +
           total(dialect, "peak_sum") +
           R"( AS peak_sum, max(peak_max) AS peak_max,
@@ -191,14 +194,12 @@ SELECT project, app, friendly_name, sum(tasks) AS tasks, sum(sampled) AS sampled
   )" + total(dialect, "efficiency_sum") +
           R"( AS efficiency_sum, max(efficiency_max) AS efficiency_max,
   max(ratio_drawn) AS ratio_drawn
-FROM report_cell WHERE drawn = 1 GROUP BY project, app, friendly_name)",
-      R"(CREATE TEMP TABLE report_app AS
-SELECT a.*, row_number() OVER (ORDER BY tasks DESC, project, app, friendly_name) AS place
-FROM report_app_all a ORDER BY tasks DESC, project, app, friendly_name LIMIT )" +
+FROM report_cell WHERE drawn = 1 GROUP BY project, app, friendly_name) a
+ORDER BY tasks DESC, project, app, friendly_name LIMIT )" +
           n(kListedApps),
       "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
           " with the most tasks are; the charts draw the first " + n(kChartApps) +
-          ")', (SELECT count(*) FROM report_app_all) - (SELECT count(*) FROM report_app)",
+          ")', (SELECT coalesce(max(apps), 0) FROM report_app) - (SELECT count(*) FROM report_app)",
       "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
       "negative or above " +
           n(kMaxCpuPerElapsed) + "', coalesce(sum(ratio_out), 0) FROM report_cell WHERE drawn = 1",
@@ -223,10 +224,7 @@ FROM widest x)",
           peakDrawn + " THEN " + truncated(dialect, peakMib + " / w.peak_w") +
           " END AS peak_bin,\n  CASE WHEN " + ratioDrawn + " THEN " +
           truncated(dialect, ratio + " / w.ratio_w") + " END AS ratio_bin,\n  " + drawnFlag() +
-          " AS drawn, count(*) AS tasks\n" +
-          taskScope(" CROSS JOIN report_width w JOIN report_app c ON c.project = t.project AND "
-                    "c.app = t.app AND c.friendly_name = t.friendly_name AND c." +
-                    charted) +
+          " AS drawn, count(*) AS tasks\n" + taskScope(" CROSS JOIN report_width w") +
           "\nGROUP BY t.project, t.app, t.friendly_name, peak_bin, ratio_bin, drawn",
       // Sorted by their keys alone, then read whole.
       "CREATE TEMP TABLE report_listed AS\nSELECT l.* FROM (SELECT t.file_id, "
@@ -456,8 +454,8 @@ FROM shown ORDER BY coalesce(last_time, 0) DESC, file_id DESC)"},
   end_time, final_phase, weight, resources
 FROM (SELECT t.*, row_number() OVER (PARTITION BY t.file_id ORDER BY t.first_seen, t.result_name)
              AS k
-      FROM report_shown s JOIN task_summary t ON t.file_id = s.file_id CROSS JOIN report_params p
-      WHERE (p.project IS NULL OR t.project = p.project)
+      FROM report_shown s CROSS JOIN task_summary t CROSS JOIN report_params p
+      WHERE t.file_id = s.file_id AND (p.project IS NULL OR t.project = p.project)
         AND (p.app IS NULL OR t.app = p.app OR t.friendly_name = p.app)
         AND (p.t_from IS NULL OR coalesce(t.end_time, t.first_seen) >= p.t_from)
         AND (p.t_to IS NULL OR t.first_seen <= p.t_to) AND )" +
@@ -483,12 +481,18 @@ ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name)"},
 FROM packed ORDER BY file_id, result_name, series)"},
       {"peak_working_set", R"(SELECT b.project, b.app, b.friendly_name, b.peak_bin AS bin,
   w.peak_w AS bin_mib, sum(b.tasks) AS tasks
-FROM report_bin b CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin IS NOT NULL
+FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
+  AND c.friendly_name = b.friendly_name AND c.place <= )" +
+                               n(kChartApps) + R"(
+CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin IS NOT NULL
 GROUP BY b.project, b.app, b.friendly_name, b.peak_bin, w.peak_w
 ORDER BY bin, b.project, b.app, b.friendly_name)"},
       {"cpu_efficiency", R"(SELECT b.project, b.app, b.friendly_name, b.ratio_bin AS bin,
   w.ratio_w AS bin_width, sum(b.tasks) AS tasks
-FROM report_bin b CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin IS NOT NULL
+FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
+  AND c.friendly_name = b.friendly_name AND c.place <= )" +
+                             n(kChartApps) + R"(
+CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin IS NOT NULL
 GROUP BY b.project, b.app, b.friendly_name, b.ratio_bin, w.ratio_w
 ORDER BY bin, b.project, b.app, b.friendly_name)"},
       {"app_stats", R"(SELECT project, app, friendly_name, tasks, sampled,
