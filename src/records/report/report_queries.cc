@@ -85,12 +85,13 @@ std::string total(Dialect dialect, const std::string& expression) {
 //   report_cell:   the covered tasks grouped by file, application and
 //                  whether a chart can show their times (drawn): counts,
 //                  times, peak working sets and CPU time per elapsed time
-//                  (extremes, sums, those a chart draws and those beyond)
+//                  (extremes, sums, the largest a chart draws)
 //   report_file:   the covered runs with their tasks' count and span
 //   report_app:    the applications listed, in their place (the most
 //                  tasks first), and how many the drawn tasks have (apps)
 //   report_width, report_bin: the histograms' bin widths, set by the
 //                  charted applications' largest values, and their bins
+//                  (-1: a value beyond what a chart shows)
 //   report_listed, report_picked: the tasks listed, and those whose series
 //                  are drawn (the latest with series)
 //   report_shown:  the latest runs, drawn as timelines
@@ -151,17 +152,12 @@ WHERE p.host IS NULL OR coalesce(h.hostid, -1) = p.host)",
           R"( AS peak_sum,
   max(t.peak_working_set) AS peak_max, max(CASE WHEN )" +
           peakDrawn + " THEN " + peakMib + R"( END) AS peak_drawn,
-  count(CASE WHEN t.peak_working_set IS NOT NULL AND NOT ()" +
-          peakMib + " BETWEEN 0 AND " + maxPeak + R"() THEN 1 END) AS peak_out,
   count()" +
           efficiency + ") AS finished, min(" + efficiency + ") AS efficiency_min, " +
           total(dialect, efficiency) + " AS efficiency_sum, max(" + efficiency +
           R"() AS efficiency_max,
   max(CASE WHEN )" +
-          ratioDrawn + " THEN " + ratio + R"( END) AS ratio_drawn,
-  count(CASE WHEN )" +
-          ratioTaken + " AND NOT (" + ratio + " BETWEEN 0 AND " + n(kMaxCpuPerElapsed) +
-          R"() THEN 1 END) AS ratio_out
+          ratioDrawn + " THEN " + ratio + R"( END) AS ratio_drawn
 )" + taskScope() +
           "\nGROUP BY t.file_id, t.project, t.app, t.friendly_name, " + drawnFlag(),
       "INSERT INTO report_left SELECT 'tasks with a time stamp outside the years 1970 to 9999', "
@@ -202,9 +198,11 @@ ORDER BY tasks DESC, project, app, friendly_name LIMIT )" +
           ")', (SELECT coalesce(max(apps), 0) FROM report_app) - (SELECT count(*) FROM report_app)",
       "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
       "negative or above " +
-          n(kMaxCpuPerElapsed) + "', coalesce(sum(ratio_out), 0) FROM report_cell WHERE drawn = 1",
+          n(kMaxCpuPerElapsed) +
+          "', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND ratio_bin = -1",
       "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
-          maxPeak + " MiB', coalesce(sum(peak_out), 0) FROM report_cell WHERE drawn = 1",
+          maxPeak +
+          " MiB', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND peak_bin = -1",
       // Peak working sets in MiB, in bins of a width that puts the largest
       // drawn at most 20 bins out; CPU time per elapsed time in bins of a
       // tenth, or wider for a many-processor task: at most 40 bins up to
@@ -222,8 +220,9 @@ SELECT (SELECT min(CAST(n.w AS DOUBLE PRECISION)) FROM nice n WHERE n.w * 20 >= 
 FROM widest x)",
       "CREATE TEMP TABLE report_bin AS\nSELECT t.project, t.app, t.friendly_name,\n  CASE WHEN " +
           peakDrawn + " THEN " + truncated(dialect, peakMib + " / w.peak_w") +
-          " END AS peak_bin,\n  CASE WHEN " + ratioDrawn + " THEN " +
-          truncated(dialect, ratio + " / w.ratio_w") + " END AS ratio_bin,\n  " + drawnFlag() +
+          " WHEN t.peak_working_set IS NOT NULL THEN -1 END AS peak_bin,\n  CASE WHEN " +
+          ratioDrawn + " THEN " + truncated(dialect, ratio + " / w.ratio_w") + " WHEN " +
+          ratioTaken + " THEN -1 END AS ratio_bin,\n  " + drawnFlag() +
           " AS drawn, count(*) AS tasks\n" + taskScope(" CROSS JOIN report_width w") +
           "\nGROUP BY t.project, t.app, t.friendly_name, peak_bin, ratio_bin, drawn",
       // Sorted by their keys alone, then read whole.
@@ -484,7 +483,7 @@ FROM packed ORDER BY file_id, result_name, series)"},
 FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
   AND c.friendly_name = b.friendly_name AND c.place <= )" +
                                n(kChartApps) + R"(
-CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin IS NOT NULL
+CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin >= 0
 GROUP BY b.project, b.app, b.friendly_name, b.peak_bin, w.peak_w
 ORDER BY bin, b.project, b.app, b.friendly_name)"},
       {"cpu_efficiency", R"(SELECT b.project, b.app, b.friendly_name, b.ratio_bin AS bin,
@@ -492,7 +491,7 @@ ORDER BY bin, b.project, b.app, b.friendly_name)"},
 FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
   AND c.friendly_name = b.friendly_name AND c.place <= )" +
                              n(kChartApps) + R"(
-CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin IS NOT NULL
+CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin >= 0
 GROUP BY b.project, b.app, b.friendly_name, b.ratio_bin, w.ratio_w
 ORDER BY bin, b.project, b.app, b.friendly_name)"},
       {"app_stats", R"(SELECT project, app, friendly_name, tasks, sampled,
