@@ -2,6 +2,9 @@
 #include "records/database/database_url.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "records_test_support.h"
 
@@ -47,6 +50,47 @@ TEST(DatabaseUrl, FailedConnectionTellsRetryFromMendAndKeepsThePasswordSecret) {
     EXPECT_NE(load.standardError.find("cannot connect"), std::string::npos) << load.standardError;
     EXPECT_EQ(load.standardError.find("s3cret-pw"), std::string::npos) << load.standardError;
   }
+}
+
+// The file of the libpq this test program links, as its memory map names it.
+std::string loadedLibpq() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    size_t at = line.find('/');
+    if (at != std::string::npos && line.find("/libpq.so", at) != std::string::npos) {
+      return line.substr(at);
+    }
+  }
+  return "";
+}
+
+// libpq is loaded only when a PostgreSQL database is named. Without it, such
+// a load says what to install and exits 5 (an administrator mends it; 3
+// would make the assimilator retry forever), while a load into SQLite never
+// needs it. The library is hidden by a bind mount in a mount namespace of
+// the tool's own, which needs root.
+TEST(DatabaseUrl, WithoutLibpqOnlyPostgresLoadsFailAndSayWhat) {
+  if (geteuid() != 0) GTEST_SKIP() << "hiding libpq takes a mount namespace (root)";
+  std::string library = loadedLibpq();
+  ASSERT_FALSE(library.empty());
+  ScratchDir scratch;
+  auto withoutLibpq = [&](const std::string& database) {
+    return runChild(
+        "/usr/bin/unshare",
+        {"--mount", "sh", "-c", "mount --bind /dev/null \"$0\" || exit 100; exec \"$@\"", library,
+         VANTREL_RECORDS_EXE, "load", database, "r", sourceData("sandbox-8-cycles.txt")},
+        scratch.path());
+  };
+  ChildResult postgres = withoutLibpq("postgresql:///records?host=" + scratch.path());
+  if (postgres.exitStatus == 100 || postgres.exitStatus == 1) {
+    GTEST_SKIP() << "no private mount namespace here: " << postgres.standardError;
+  }
+  EXPECT_EQ(postgres.exitStatus, 5) << postgres.standardError;
+  EXPECT_NE(postgres.standardError.find("cannot load PostgreSQL's client library"),
+            std::string::npos)
+      << postgres.standardError;
+  ChildResult sqlite = withoutLibpq(scratch.file("records.sqlite"));
+  EXPECT_EQ(sqlite.exitStatus, 0) << sqlite.standardError;
 }
 
 }  // namespace

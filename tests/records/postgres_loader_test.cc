@@ -416,7 +416,9 @@ TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
   ScratchDir scratch;
   std::string tiny = scratch.file("tiny.txt");
   writeFile(tiny, "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n");
-  ASSERT_EQ(runTool({"load", server_.url, "tiny", tiny}).status, 0);
+  // The baseline is a load too: libpq and what it loads are in both.
+  ToolResult tinyLoad = runTool({"load", server_.url, "tiny", tiny});
+  ASSERT_EQ(tinyLoad.status, 0);
   std::string text =
       "10:51:06 (7134): method 3;2098\nLongueur_wu;40\nCredit_cycle;7.000000;8\n"
       "1797418302;conso|wu;" +
@@ -426,7 +428,7 @@ TEST_F(Postgres, LongRecordsLoadInBoundedMessagesAndStaySmall) {
   std::string file = scratch.file("long.txt");
   writeFile(file, text);
   double before = std::stod(this->text(kStoredBytes));
-  long base = runTool({"check", tiny}).maxRssKib;
+  long base = tinyLoad.maxRssKib;
   ToolResult load = runTool({"load", server_.url, "long", file});
   ASSERT_EQ(load.status, 0) << load.standardError;
   double stored = std::stod(this->text(kStoredBytes)) - before;

@@ -1,7 +1,5 @@
 #include "records/database/postgres_loader.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +26,14 @@ int run(const PostgresSession& s, const char* what, const std::string& sql,
         const std::vector<std::string>& params = {}, std::string* value = nullptr) {
   std::vector<const char*> texts;
   for (const std::string& p : params) texts.push_back(p.c_str());
-  PostgresResult result(PQexecParams(s.conn, sql.c_str(), static_cast<int>(texts.size()), nullptr,
-                                     texts.data(), nullptr, nullptr, 0));
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  PostgresResult result(pq::execParams(s.conn, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                       texts.data(), nullptr, nullptr, 0));
+  ExecStatusType status = result ? pq::resultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     return postgresFailure(s, what, result.get());
   if (value != nullptr) {
-    *value = PQntuples(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0)
-                 ? PQgetvalue(result.get(), 0, 0)
+    *value = pq::ntuples(result.get()) > 0 && !pq::getisnull(result.get(), 0, 0)
+                 ? pq::getvalue(result.get(), 0, 0)
                  : "";
   }
   return kExitOk;
@@ -44,7 +42,7 @@ int run(const PostgresSession& s, const char* what, const std::string& sql,
 int connect(const std::string& url, PostgresConnection& conn, PostgresSession& s) {
   int code = connectPostgres(url, conn, s);
   if (code != kExitOk) return code;
-  if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
+  if (pq::setClientEncoding(conn.get(), "UTF8") != 0)
     return postgresFailure(s, "setting UTF8", nullptr);
   code = requireUtf8Database(s);
   if (code != kExitOk) return code;
@@ -74,7 +72,7 @@ int ensureSchema(const PostgresSession& s) {
     if (code == kExitOk) code = run(s, "creating the schema", statement);
   }
   if (code != kExitOk) {
-    PQclear(PQexec(s.conn, "ROLLBACK"));
+    pq::clear(pq::exec(s.conn, "ROLLBACK"));
     return code;
   }
   return run(s, "COMMIT", "COMMIT");
@@ -150,7 +148,7 @@ class CopyStream {
   // Sends what is buffered; kExitOk, or the failure (told once).
   int flush() {
     if (code_ == kExitOk && !buffer_.empty() &&
-        PQputCopyData(s_.conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+        pq::putCopyData(s_.conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
       code_ = postgresFailure(s_, "sending rows", nullptr);
     }
     buffer_.clear();
@@ -186,8 +184,8 @@ int copyRecords(const PostgresSession& s, const RecordLayout* layout,
                            ? std::string(layout->table) + " (" + columnList(*layout) + ")"
                            : "descriptor (file_id, descriptor_id, processor_model, project, app,"
                              " friendly_name, platform, plan_class)";
-  PostgresResult start(PQexec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
-  if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+  PostgresResult start(pq::exec(s.conn, ("COPY " + target + " FROM STDIN").c_str()));
+  if (!start || pq::resultStatus(start.get()) != PGRES_COPY_IN) {
     return postgresFailure(s, "starting COPY", start.get());
   }
   CopyStream stream(s);
@@ -214,19 +212,19 @@ int copyRecords(const PostgresSession& s, const RecordLayout* layout,
     if (stream.code() != kExitOk) break;
   }
   int code = stream.flush();
-  if (PQputCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
+  if (pq::putCopyEnd(s.conn, code == kExitOk ? nullptr : "load abandoned") != 1) {
     return postgresFailure(s, "ending COPY", nullptr);
   }
-  PostgresResult end(PQgetResult(s.conn));
-  if (code == kExitOk && (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK)) {
+  PostgresResult end(pq::getResult(s.conn));
+  if (code == kExitOk && (!end || pq::resultStatus(end.get()) != PGRES_COMMAND_OK)) {
     code = postgresFailure(s, "loading rows", end.get());
-    long line = end ? fileLineOf(PQresultErrorField(end.get(), PG_DIAG_CONTEXT), records) : 0;
+    long line = end ? fileLineOf(pq::resultErrorField(end.get(), PG_DIAG_CONTEXT), records) : 0;
     if (line > 0) {
       std::fprintf(stderr, "vantrel-records: %s:%ld: the database refused this line's record\n",
                    path.c_str(), line);
     }
   }
-  while (PostgresResult more{PQgetResult(s.conn)}) {
+  while (PostgresResult more{pq::getResult(s.conn)}) {
   }
   return code;
 }
@@ -320,7 +318,7 @@ int inTransaction(const std::string& url, Work work) {
   if (code != kExitOk) return code;
   code = work(s);
   if (code != kExitOk) {
-    PQclear(PQexec(s.conn, "ROLLBACK"));
+    pq::clear(pq::exec(s.conn, "ROLLBACK"));
     return code;
   }
   return run(s, "COMMIT", "COMMIT");
@@ -347,7 +345,7 @@ int loadBatchIntoPostgres(const std::string& url, const NextRequest& next) {
       if (code == kExitOk) more = next(request);
     }
     if (code != kExitOk) {
-      PQclear(PQexec(s.conn, "ROLLBACK"));
+      pq::clear(pq::exec(s.conn, "ROLLBACK"));
       return code;
     }
     code = run(s, "COMMIT", "COMMIT");

@@ -11,10 +11,13 @@
 int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSession& session) {
   session.name = printableUrl(url);
   session.url = url;
-  conn.reset(PQconnectdb(url.c_str()));
+  int loaded = pq::load(session.name);
+  if (loaded != kExitOk) return loaded;
+  conn.reset(pq::connectdb(url.c_str()));
   session.conn = conn.get();
-  if (conn != nullptr && PQstatus(conn.get()) == CONNECTION_OK) return kExitOk;
-  std::string reason = conn ? withoutPasswords(PQerrorMessage(conn.get()), url) : "out of memory\n";
+  if (conn != nullptr && pq::status(conn.get()) == CONNECTION_OK) return kExitOk;
+  std::string reason =
+      conn ? withoutPasswords(pq::errorMessage(conn.get()), url) : "out of memory\n";
   // Whether a retry can pass. libpq's checks of the URL's values (port,
   // sslmode, options, encoding) say "invalid ..."; PQping tells a server
   // that cannot be reached or is not accepting connections yet from one
@@ -23,7 +26,7 @@ int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSe
   // its connections taken answers too, but passes later.
   bool transient = conn == nullptr;
   if (!transient && reason.find("invalid ") == std::string::npos) {
-    PGPing ping = PQping(url.c_str());
+    PGPing ping = pq::ping(url.c_str());
     transient = ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT ||
                 reason.find("too many clients") != std::string::npos ||
                 reason.find("remaining connection slots") != std::string::npos;
@@ -34,13 +37,13 @@ int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSe
 }
 
 int requireUtf8Database(const PostgresSession& session) {
-  PostgresResult result(PQexec(session.conn,
-                               "SELECT pg_encoding_to_char(encoding) FROM"
-                               " pg_database WHERE datname = current_database()"));
-  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+  PostgresResult result(pq::exec(session.conn,
+                                 "SELECT pg_encoding_to_char(encoding) FROM"
+                                 " pg_database WHERE datname = current_database()"));
+  if (!result || pq::resultStatus(result.get()) != PGRES_TUPLES_OK) {
     return postgresFailure(session, "reading the database's encoding", result.get());
   }
-  std::string encoding = PQntuples(result.get()) == 1 ? PQgetvalue(result.get(), 0, 0) : "";
+  std::string encoding = pq::ntuples(result.get()) == 1 ? pq::getvalue(result.get(), 0, 0) : "";
   if (encoding == "UTF8") return kExitOk;
   std::fprintf(stderr,
                "vantrel-records: %s: the database's encoding is %s, not UTF8: names from every"
@@ -52,11 +55,11 @@ int requireUtf8Database(const PostgresSession& session) {
 int postgresFailure(const PostgresSession& session, const std::string& what,
                     const PGresult* result) {
   std::string message = withoutPasswords(
-      result ? PQresultErrorMessage(result) : PQerrorMessage(session.conn), session.url);
+      result ? pq::resultErrorMessage(result) : pq::errorMessage(session.conn), session.url);
   if (message.empty() || message.back() != '\n') message += '\n';
   std::fprintf(stderr, "vantrel-records: %s: %s: %s", session.name.c_str(), what.c_str(),
                message.c_str());
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const char* state = result ? pq::resultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   if (state == nullptr) return kExitTransient;
   for (const char* transientClass : {"08", "40", "53", "57", "58"}) {
     if (std::strncmp(state, transientClass, 2) == 0) return kExitTransient;
@@ -69,18 +72,18 @@ int readPostgresSchemaVersion(const PostgresSession& session, int& version) {
   version = kNoSchema;
   auto query = [&](const char* sql) {
     return PostgresResult(
-        PQexecParams(session.conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
+        pq::execParams(session.conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
   };
   auto succeeded = [](const PostgresResult& result) {
-    return result && PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+    return result && pq::resultStatus(result.get()) == PGRES_TUPLES_OK;
   };
   PostgresResult exists = query("SELECT to_regclass('schema_version') IS NOT NULL");
   if (!succeeded(exists)) return postgresFailure(session, what, exists.get());
-  if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) return kExitOk;
+  if (std::strcmp(pq::getvalue(exists.get(), 0, 0), "t") != 0) return kExitOk;
   PostgresResult read = query("SELECT version FROM schema_version LIMIT 1");
   if (!succeeded(read)) return postgresFailure(session, what, read.get());
-  version = PQntuples(read.get()) > 0 && !PQgetisnull(read.get(), 0, 0)
-                ? std::atoi(PQgetvalue(read.get(), 0, 0))
+  version = pq::ntuples(read.get()) > 0 && !pq::getisnull(read.get(), 0, 0)
+                ? std::atoi(pq::getvalue(read.get(), 0, 0))
                 : 0;
   return kExitOk;
 }

@@ -4,16 +4,16 @@
 #ifndef VANTREL_RECORDS_POSTGRES_SESSION_H
 #define VANTREL_RECORDS_POSTGRES_SESSION_H
 
-#include <libpq-fe.h>
-
 #include <memory>
 #include <string>
 
+#include "records/database/libpq.h"
+
 struct ClosePostgresConnection {
-  void operator()(PGconn* c) const { PQfinish(c); }
+  void operator()(PGconn* c) const { pq::finish(c); }
 };
 struct ClearPostgresResult {
-  void operator()(PGresult* r) const { PQclear(r); }
+  void operator()(PGresult* r) const { pq::clear(r); }
 };
 using PostgresConnection = std::unique_ptr<PGconn, ClosePostgresConnection>;
 using PostgresResult = std::unique_ptr<PGresult, ClearPostgresResult>;
@@ -27,7 +27,7 @@ struct PostgresSession {
 // Connects to url and fills session. Returns kExitOk, or after a message on
 // standard error kExitTransient (the server cannot be reached now) or
 // kExitDatabase (a URL, role, database or password that will not work
-// before someone changes it).
+// before someone changes it), or kExitConfiguration (libpq cannot be loaded).
 int connectPostgres(const std::string& url, PostgresConnection& conn, PostgresSession& session);
 
 // kExitOk when the session's database stores UTF8, else kExitDatabase after

@@ -2,8 +2,6 @@
 // consistent snapshot) that is rolled back: it writes only temporary tables
 // of its session, so a role that may SELECT (and create temporary tables,
 // which PUBLIC may by default) is enough.
-#include <libpq-fe.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -32,12 +30,12 @@ bool isNumericType(Oid type) {
 
 PostgresResult execute(const PostgresSession& s, const std::string& sql,
                        const std::vector<const char*>& params) {
-  return PostgresResult(PQexecParams(s.conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                     params.data(), nullptr, nullptr, 0));
+  return PostgresResult(pq::execParams(s.conn, sql.c_str(), static_cast<int>(params.size()),
+                                       nullptr, params.data(), nullptr, nullptr, 0));
 }
 
 bool succeeded(const PostgresResult& result) {
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  ExecStatusType status = result ? pq::resultStatus(result.get()) : PGRES_FATAL_ERROR;
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
@@ -62,25 +60,25 @@ int runQuery(const PostgresSession& s, const ReportQuery& query, ReportTable& ta
   }
   PGresult* r = result.get();
   table.name = query.name;
-  int columns = PQnfields(r);
+  int columns = pq::nfields(r);
   std::vector<bool> numeric;
   for (int c = 0; c < columns; ++c) {
-    table.columns.push_back(PQfname(r, c));
-    numeric.push_back(isNumericType(PQftype(r, c)));
+    table.columns.push_back(pq::fname(r, c));
+    numeric.push_back(isNumericType(pq::ftype(r, c)));
   }
-  int rows = PQntuples(r);
+  int rows = pq::ntuples(r);
   table.rows.reserve(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) {
     std::vector<ReportCell> row(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       ReportCell& cell = row[static_cast<size_t>(c)];
-      if (PQgetisnull(r, i, c)) continue;
+      if (pq::getisnull(r, i, c)) continue;
       if (numeric[static_cast<size_t>(c)]) {
         cell.kind = ReportCell::kNumber;
-        cell.number = std::strtod(PQgetvalue(r, i, c), nullptr);
+        cell.number = std::strtod(pq::getvalue(r, i, c), nullptr);
       } else {
         cell.kind = ReportCell::kText;
-        cell.text.assign(PQgetvalue(r, i, c), static_cast<size_t>(PQgetlength(r, i, c)));
+        cell.text.assign(pq::getvalue(r, i, c), static_cast<size_t>(pq::getlength(r, i, c)));
       }
     }
     table.rows.push_back(std::move(row));
