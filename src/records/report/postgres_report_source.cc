@@ -39,7 +39,7 @@ bool succeeded(const PostgresResult& result) {
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-// A statement of the preparation; the one that reads $1 to $5 gets them.
+// A statement of the preparation; those that read $1 to $5 get them.
 int prepareStep(const PostgresSession& s, const std::string& sql,
                 const ReportParameters& parameters) {
   std::vector<const char*> params;

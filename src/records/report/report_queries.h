@@ -1,10 +1,10 @@
 // The report's data, prepared by the database from the schema (version 5):
 // first statements that compute the narrowing and the tasks' final values
 // into temporary tables of the session (nothing of the database itself is
-// written), then one SELECT per table of the page. One statement of the
-// preparation takes the five parameters, $1 to $5: host id, project,
-// application (name or user-friendly name), from and to (Unix seconds); NULL
-// leaves that narrowing out.
+// written), then one SELECT per table of the page. The statements of the
+// preparation that name $1 take the five parameters, $1 to $5: host id,
+// project, application (name or user-friendly name), from and to (Unix
+// seconds); NULL leaves that narrowing out.
 #ifndef VANTREL_RECORDS_REPORT_QUERIES_H
 #define VANTREL_RECORDS_REPORT_QUERIES_H
 
