@@ -88,30 +88,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // rather than stalling the campaign.
   clientLink().clientReceiveTimeoutMillis = 1000;
   // Records are formatted as in a run; their bytes need not reach a disk.
-  resultWriterOpen(resultFile(), "/dev/null", "wb");
+  // Whether each step succeeds is the input's business: the statuses are
+  // left unread, what is checked is that no input crashes or leaks.
+  (void)resultWriterOpen(resultFile(), "/dev/null", "wb");
 
   // Only what reads the chosen reply runs: each request is a connection.
   switch (chosen) {
     case 0:
-      fetchClientVersion();
+      (void)fetchClientVersion();
       break;
     case 1:
       endOfRunStatusCheck();
       break;
     case 2:
-      fetchHostInfo();
+      (void)fetchHostInfo();
       break;
     case kResults:
       // A first pass identifies the recorded results; those the fuzzed list
       // leaves out have finished, and are accounted from it.
-      sampleActiveTasks();
+      (void)sampleActiveTasks();
       server().reply(kRequests[kResults].tag, fuzzed);
-      sampleActiveTasks();
+      (void)sampleActiveTasks();
       accountFinishedWork();
-      detectNewWork();
+      (void)detectNewWork();
       break;
     default:
-      sampleActiveTasks();
+      (void)sampleActiveTasks();
       break;
   }
 
