@@ -160,8 +160,6 @@ WHERE p.host IS NULL OR coalesce(h.hostid, -1) = p.host)",
           ratioDrawn + " THEN " + ratio + R"( END) AS ratio_drawn
 )" + taskScope() +
           "\nGROUP BY t.file_id, t.project, t.app, t.friendly_name, " + drawnFlag(),
-      "INSERT INTO report_left SELECT 'tasks with a time stamp outside the years 1970 to 9999', "
-      "coalesce(sum(tasks), 0) FROM report_cell WHERE drawn = 0",
       R"(CREATE TEMP TABLE report_file AS
 SELECT f.file_id, f.result_name, f.segment_count, f.cut_writes, f.line_count, h.hostid,
        coalesce(c.tasks, 0) AS tasks, c.first_time, c.last_time
@@ -174,11 +172,6 @@ WHERE )" + everyNarrowingNull +
           " OR c.file_id IS NOT NULL",
       "CREATE INDEX report_file_id ON report_file (file_id)",
       analyzed(dialect, "report_file"),
-      R"(INSERT INTO report_left SELECT 'new-work records with a time stamp outside the years 1970 to 9999', count(*)
-FROM new_wu n CROSS JOIN report_params p
-WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
-  AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
-          inTimeRange("n.time") + ")",
       R"(CREATE TEMP TABLE report_app AS
 SELECT a.*, row_number() OVER (ORDER BY tasks DESC, project, app, friendly_name) AS place,
        count(*) OVER () AS apps
@@ -193,16 +186,6 @@ FROM (SELECT project, app, friendly_name, sum(tasks) AS tasks, sum(sampled) AS s
 FROM report_cell WHERE drawn = 1 GROUP BY project, app, friendly_name) a
 ORDER BY tasks DESC, project, app, friendly_name LIMIT )" +
           n(kListedApps),
-      "INSERT INTO report_left SELECT 'applications not listed (the " + n(kListedApps) +
-          " with the most tasks are; the charts draw the first " + n(kChartApps) +
-          ")', (SELECT coalesce(max(apps), 0) FROM report_app) - (SELECT count(*) FROM report_app)",
-      "INSERT INTO report_left SELECT 'finished tasks whose CPU time per elapsed time is "
-      "negative or above " +
-          n(kMaxCpuPerElapsed) +
-          "', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND ratio_bin = -1",
-      "INSERT INTO report_left SELECT 'tasks whose peak working set is negative or above " +
-          maxPeak +
-          " MiB', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND peak_bin = -1",
       // Peak working sets in MiB, in bins of a width that puts the largest
       // drawn at most 20 bins out; CPU time per elapsed time in bins of a
       // tenth, or wider for a many-processor task: at most 40 bins up to
@@ -259,16 +242,9 @@ LEFT JOIN (SELECT file_id, count(*) AS cycles FROM cycle
           n(kTimelineRuns) + R"() l)
            GROUP BY file_id) c ON c.file_id = r.file_id)",
       analyzed(dialect, "report_shown"),
-      "INSERT INTO report_left SELECT 'task bars of the runs drawn (the first " +
-          n(kTimelineTasks) + " of each run are)', coalesce(sum(CASE WHEN tasks > " +
-          n(kTimelineTasks) + " THEN tasks - " + n(kTimelineTasks) +
-          " ELSE 0 END), 0) FROM report_shown",
       R"(CREATE TEMP TABLE report_listed_host AS
 SELECT hostid FROM (SELECT DISTINCT hostid FROM report_file) h ORDER BY hostid LIMIT )" +
           n(kListedHosts),
-      "INSERT INTO report_left SELECT 'hosts not listed (the first " + n(kListedHosts) +
-          " by host id are)', (SELECT count(DISTINCT hostid) FROM report_file) - (SELECT "
-          "count(*) FROM report_listed_host)",
   };
   // The cycle markers and the restarts carry only the host's clock time of
   // day: within a process start, each one lies the forward difference of
@@ -330,23 +306,42 @@ FROM (SELECT e.*, CASE WHEN NOT ()" +
   JOIN report_anchor a ON a.file_id = fa.file_id AND a.segment = fa.segment
   WHERE NOT EXISTS (SELECT 1 FROM report_anchor own
                     WHERE own.file_id = c.file_id AND own.segment = c.segment)) e) x)");
-  steps.push_back(
-      "INSERT INTO report_left SELECT 'cycle and restart marks placed outside the years 1970 to "
-      "9999', count(*) FROM report_event WHERE drawn = 0");
-  steps.push_back(
-      "INSERT INTO report_left SELECT 'cycle and restart marks of the runs drawn (the "
+  // What the page leaves out, and how much: one row per kind, from the
+  // tables above, gathered by one statement.
+  const std::vector<std::string> leftOut = {
+      "SELECT 'tasks with a time stamp outside the years 1970 to 9999', "
+      "coalesce(sum(tasks), 0) FROM report_cell WHERE drawn = 0",
+      R"(SELECT 'new-work records with a time stamp outside the years 1970 to 9999', count(*)
+FROM new_wu n CROSS JOIN report_params p
+WHERE n.file_id IN (SELECT file_id FROM report_file) AND (p.project IS NULL OR n.project = p.project)
+  AND (p.app IS NULL OR n.app = p.app OR n.friendly_name = p.app) AND NOT ()" +
+          inTimeRange("n.time") + ")",
+      "SELECT 'applications not listed (the " + n(kListedApps) +
+          " with the most tasks are; the charts draw the first " + n(kChartApps) +
+          ")', (SELECT coalesce(max(apps), 0) FROM report_app) - (SELECT count(*) FROM report_app)",
+      "SELECT 'finished tasks whose CPU time per elapsed time is "
+      "negative or above " +
+          n(kMaxCpuPerElapsed) +
+          "', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND ratio_bin = -1",
+      "SELECT 'tasks whose peak working set is negative or above " + maxPeak +
+          " MiB', coalesce(sum(tasks), 0) FROM report_bin WHERE drawn = 1 AND peak_bin = -1",
+      "SELECT 'task bars of the runs drawn (the first " + n(kTimelineTasks) +
+          " of each run are)', coalesce(sum(CASE WHEN tasks > " + n(kTimelineTasks) +
+          " THEN tasks - " + n(kTimelineTasks) + " ELSE 0 END), 0) FROM report_shown",
+      "SELECT 'hosts not listed (the first " + n(kListedHosts) +
+          " by host id are)', (SELECT count(DISTINCT hostid) FROM report_file) - (SELECT "
+          "count(*) FROM report_listed_host)",
+      "SELECT 'cycle and restart marks placed outside the years 1970 to "
+      "9999', count(*) FROM report_event WHERE drawn = 0",
+      "SELECT 'cycle and restart marks of the runs drawn (the "
       "first " +
-      n(kTimelineMarks) +
-      " of each kind in each run are)', count(*) FROM report_event WHERE drawn = 1 AND k > " +
-      n(kTimelineMarks));
-  // What is left out is counted where it is made (INSERT INTO report_left
-  // above) and gathered by one statement at the end.
-  const std::string leftInsert = "INSERT INTO report_left ";
+          n(kTimelineMarks) +
+          " of each kind in each run are)', count(*) FROM report_event WHERE drawn = 1 AND k > " +
+          n(kTimelineMarks),
+  };
   std::string leftCounts;
-  for (std::string& step : steps) {
-    if (step.rfind(leftInsert, 0) != 0) continue;
-    leftCounts += (leftCounts.empty() ? "" : "\nUNION ALL ") + step.substr(leftInsert.size());
-    step.clear();
+  for (const std::string& count : leftOut) {
+    leftCounts += (leftCounts.empty() ? "" : "\nUNION ALL ") + count;
   }
   steps.push_back("CREATE TEMP TABLE report_left AS\nWITH counted (what, count) AS (" + leftCounts +
                   ")\nSELECT what, count FROM counted");
@@ -367,6 +362,21 @@ std::string narrowed(const std::string& alias) {
          ".app = p.app OR " + alias + ".friendly_name = p.app) AND (p.t_from IS NULL OR " + alias +
          ".time >= p.t_from) AND (p.t_to IS NULL OR " + alias + ".time <= p.t_to) AND " + alias +
          ".file_id IN (SELECT file_id FROM sel_file)";
+}
+
+// A histogram of the charted applications from report_bin: the tasks of
+// each application and bin (bin column), with the bin's width (width column
+// of report_width, named widthName).
+std::string histogram(const std::string& bin, const std::string& width,
+                      const std::string& widthName) {
+  return "SELECT b.project, b.app, b.friendly_name, b." + bin + " AS bin,\n  w." + width + " AS " +
+         widthName +
+         R"(, sum(b.tasks) AS tasks
+FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
+  AND c.friendly_name = b.friendly_name AND c.place <= )" +
+         n(kChartApps) + "\nCROSS JOIN report_width w WHERE b.drawn = 1 AND b." + bin +
+         " >= 0\nGROUP BY b.project, b.app, b.friendly_name, b." + bin + ", w." + width +
+         "\nORDER BY bin, b.project, b.app, b.friendly_name";
 }
 
 }  // namespace
@@ -478,22 +488,8 @@ ORDER BY coalesce(end_time, first_seen) DESC, file_id DESC, result_name)"},
       {"series", with + seriesRows + R"(SELECT file_id, result_name, kind AS series, final_elapsed,
   samples
 FROM packed ORDER BY file_id, result_name, series)"},
-      {"peak_working_set", R"(SELECT b.project, b.app, b.friendly_name, b.peak_bin AS bin,
-  w.peak_w AS bin_mib, sum(b.tasks) AS tasks
-FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
-  AND c.friendly_name = b.friendly_name AND c.place <= )" +
-                               n(kChartApps) + R"(
-CROSS JOIN report_width w WHERE b.drawn = 1 AND b.peak_bin >= 0
-GROUP BY b.project, b.app, b.friendly_name, b.peak_bin, w.peak_w
-ORDER BY bin, b.project, b.app, b.friendly_name)"},
-      {"cpu_efficiency", R"(SELECT b.project, b.app, b.friendly_name, b.ratio_bin AS bin,
-  w.ratio_w AS bin_width, sum(b.tasks) AS tasks
-FROM report_bin b JOIN report_app c ON c.project = b.project AND c.app = b.app
-  AND c.friendly_name = b.friendly_name AND c.place <= )" +
-                             n(kChartApps) + R"(
-CROSS JOIN report_width w WHERE b.drawn = 1 AND b.ratio_bin >= 0
-GROUP BY b.project, b.app, b.friendly_name, b.ratio_bin, w.ratio_w
-ORDER BY bin, b.project, b.app, b.friendly_name)"},
+      {"peak_working_set", histogram("peak_bin", "peak_w", "bin_mib")},
+      {"cpu_efficiency", histogram("ratio_bin", "ratio_w", "bin_width")},
       {"app_stats", R"(SELECT project, app, friendly_name, tasks, sampled,
   peak_min / 1048576.0 AS peak_min_mib,
   CASE WHEN sampled > 0 THEN peak_sum / sampled / 1048576.0 END AS peak_avg_mib,
